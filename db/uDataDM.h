@@ -1,0 +1,99 @@
+#pragma once
+// The one data module: connection, the program's transaction, the list datasets
+// the windows bind to by name, the configuration store and the procedure-call
+// statement. UI-free: failures are handed to a reporter the program supplies.
+
+#include "db/uFbDatabase.h"
+#include "db/uListDataset.h"
+#include "db/uQuery.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+extern const char *const E1001Text;
+
+class TDataDM : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString appDataFolder;   // empty: the user's data location + "Velmora/"
+        QString programFolder;   // empty: the executable's folder
+        bool developerMode = false;
+        TConnectionParams connection;   // empty target: the embedded file in the data folder
+        // Shows a start-up or upgrade message to the user (the program puts up a box).
+        std::function<void(const QString &)> reportError;
+    };
+
+    explicit TDataDM(const Options &options, QObject *parent = nullptr);   // runs DataModuleCreate
+    ~TDataDM() override;                                                     // DataModuleDestroy
+
+    // Reads the developer-mode switch and the connection settings the way the program does.
+    static Options optionsFromArguments(const QStringList &arguments);
+    static bool isDeveloperModeArgument(const QStringList &arguments);
+
+    bool initFailed() const { return FInitFailed; }
+    bool developerMode() const { return FOptions.developerMode; }
+
+    QString UserIniFolder, UserDataFolder, FullDBFileName;
+    QString programFolder() const { return FProgramFolder; }
+    QString upgradeFolder() const { return FProgramFolder + QStringLiteral("scripts/"); }
+    QString upgradeLogFile() const { return UserIniFolder + QStringLiteral("upgrade.log"); }
+    int iRetry = 0;
+    // Text of the upgrade failure of this run, empty when none.
+    QString upgradeError() const { return FUpgradeError; }
+
+    void setGlobalInitError(bool value);   // SetGlobalInitError
+    bool UpdateDatabase();
+
+    TFbDatabase &db() { return FDb; }
+    TQuery &Query() { return *FQuery; }
+
+    // Datasets by component name, case-insensitive. Null when absent.
+    TListDataset *dataset(const QString &name) const;
+    // A lookup source NAME: dataset "sp"+NAME+"Open" that also has a data source.
+    TListDataset *lookupSource(const QString &shortName) const;
+    // Registers a dataset owned by the module (used by the module itself and by tests).
+    TListDataset *addDataset(const QString &name, const QString &selectSql, const QString &updateSql = {},
+                             bool hasDataSource = false);
+
+    TListDataset *tConfig() const { return FConfig; }
+    QString GetConfigString(const QString &keyName);
+    void SetConfigString(const QString &keyName, const QString &value);
+
+    // Password digest: lower-case hex MD5 over one byte per UTF-16 code unit,
+    // every code unit above 127 taken as '?'.
+    static QString MD5(const QString &text);
+
+    // Default number of a new payment of an order.
+    QString GetCountNumPayments(int orderId);
+
+    // Keeps the employees of the current order service in step with the service.
+    void spOrdServOpenAfterScroll(TListDataset *dataset);
+
+private:
+    void DataModuleCreate();
+    void createDatabaseFile();
+    bool connectWithRetries();
+    void runUpgradePhase(const QString &prefix, bool procedures, QString &currentVersion);
+    void report(const QString &text);
+    void logUpgradeFailure(const QString &text);
+    void createDatasets();
+    void openConfig();
+
+    Options FOptions;
+    QString FProgramFolder;
+    TFbDatabase FDb;
+    std::unique_ptr<TQuery> FQuery;
+    QHash<QString, TListDataset *> FDatasets;   // key: lower-case name
+    QHash<QString, bool> FDataSources;          // key: lower-case dataset name
+    TListDataset *FConfig = nullptr;
+    bool FInitFailed = false;
+    bool FInitReported = false;
+    bool FUpgradeStopped = false;
+    QString FUpgradeError;
+};
+
+extern TDataDM *DataDM;

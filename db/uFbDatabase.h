@@ -1,0 +1,96 @@
+#pragma once
+// Thin RAII layer over the Firebird OO API. Nothing above db/ sees Firebird types.
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// Every failure the engine reports becomes this one type, with the engine's
+// text already decoded from UTF-8 (so Cyrillic exception texts read right).
+class EDatabaseError : public std::runtime_error {
+public:
+    EDatabaseError(const QString &message, int gdsCode = 0, int sqlCode = 0);
+    const QString &message() const { return FMessage; }
+    int gdsCode() const { return FGdsCode; }
+    int sqlCode() const { return FSqlCode; }
+
+private:
+    QString FMessage;
+    int FGdsCode;
+    int FSqlCode;
+};
+
+// What a result column or parameter is, as far as the program cares.
+enum class TFieldType { Text, Integer, BigInt, Float, Double, Timestamp, Date, Time, Blob, Boolean, Other };
+
+struct TFieldInfo {
+    QString name;        // alias as the statement returns it (upper case for unquoted names)
+    TFieldType type = TFieldType::Other;
+    bool isFloating() const { return type == TFieldType::Float || type == TFieldType::Double; }
+};
+
+struct TConnectionParams {
+    QString target;      // file path (embedded) or host:path / host/port:path (server)
+    QString user;        // only for a server target; embedded needs none
+    QString password;
+};
+
+class TFbStatement;
+class TFbResultSet;
+
+class TFbDatabase {
+public:
+    TFbDatabase();
+    ~TFbDatabase();
+    TFbDatabase(const TFbDatabase &) = delete;
+    TFbDatabase &operator=(const TFbDatabase &) = delete;
+
+    static void createDatabase(const TConnectionParams &params);   // dialect 1, UTF8, detached afterwards
+    void connect(const TConnectionParams &params);
+    void disconnect();      // commits the open transaction first
+    bool connected() const;
+
+    // The program's one transaction; started on first use.
+    void commit();          // hard commit, transaction restarts on next use
+    void commitRetaining(); // durable now, cursors and snapshot stay
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs one statement of any kind; returns the output row of an EXECUTE PROCEDURE
+    // or singleton select, if any.
+    QVariantList execute(const QString &sql, const QVariantList &params = {});
+    // Reads every row of a select (tests, tools; windows use list datasets).
+    QVector<QVariantList> select(const QString &sql, const QVariantList &params = {},
+                                 QVector<TFieldInfo> *fields = nullptr);
+
+    std::unique_ptr<TFbStatement> prepare(const QString &sql);
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// A prepared statement; parameters are bound by position (named parameters are
+// resolved to positions by the list dataset).
+class TFbStatement {
+public:
+    ~TFbStatement();
+    const QVector<TFieldInfo> &outputFields() const;
+    int inputCount() const;
+    bool isSelect() const;
+    // Executes a non-cursor statement; returns its output row (may be empty).
+    QVariantList execute(const QVariantList &params = {});
+    // Opens a cursor and calls onRow for every fetched row.
+    void forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow);
+
+    struct Impl;
+    explicit TFbStatement(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> d;
+};

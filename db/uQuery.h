@@ -1,0 +1,30 @@
+#pragma once
+// Calls a stored procedure by name with positional values; outputs by name.
+
+#include "db/uFbDatabase.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+class TQuery {
+public:
+    explicit TQuery(TFbDatabase *db) : FDb(db) {}
+    ~TQuery();
+
+    // "EXECUTE PROCEDURE NAME(?, ?, ...)" with one placeholder per value, or no
+    // argument list at all when values is empty. A successful call is committed
+    // at once (commit retaining), so a crash never loses it.
+    QVariantMap execProc(const QString &procName, const QVariantList &values = {});
+    // First output column of the last call (Empty/Add return the new key there).
+    QVariant firstOutput() const { return FFirst; }
+    const QVariantMap &outputs() const { return FOutputs; }
+
+private:
+    TFbDatabase *FDb;
+    QHash<QString, TFbStatement *> FCache;
+    QVariantMap FOutputs;
+    QVariant FFirst;
+};
+
+// Procedure names reach SQL text, so only plain identifiers are accepted.
+bool isPlainIdentifier(const QString &name);
