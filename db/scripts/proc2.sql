@@ -1,0 +1,1 @@
+-- Second procedure script: later definitions that replace those of the main procedure script.
