@@ -1,0 +1,21 @@
+#pragma once
+// A stand-alone window of its own (owned by the application, not the MDI area).
+
+#include <QDialog>
+
+class QAction;
+class QFrame;
+
+class TfmBaseSingleForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmBaseSingleForm(QWidget *parent = nullptr);
+    ~TfmBaseSingleForm() override;
+
+    QFrame *pnlMain = nullptr;      // descendants fill it
+    QList<QAction *> ActionList;
+
+protected:
+    QAction *newAction(const QString &caption, const QString &objectName);
+    QLayout *FRootLayout = nullptr;
+};
