@@ -68,7 +68,7 @@ public:
     static QString MD5(const QString &text);
 
     // Default number of a new payment of an order.
-    QString GetCountNumPayments(int orderId);
+    QString GetCountNumPayments();
 
     // Keeps the employees of the current order service in step with the service.
     void spOrdServOpenAfterScroll(TListDataset *dataset);

@@ -1,0 +1,15 @@
+// Default number of a new payment.
+
+#include "db/uDataDM.h"
+
+QString TDataDM::GetCountNumPayments()
+{
+    const QString prefix = QStringLiteral("Платеж ");
+    // The procedure answers with the highest payment key; the dialog has
+    // already created its own payment, so that one is counted too.
+    const QVariantMap out = Query().execProc(QStringLiteral("spGetCountNumPayments"),
+                                             {prefix + QLatin1Char('%')});
+    const QVariant cnt = out.value(QStringLiteral("CNT"));
+    const int last = cnt.isNull() ? 0 : cnt.toInt();
+    return prefix + QString::number(last + 1);
+}
