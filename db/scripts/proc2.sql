@@ -1,1 +1,129 @@
--- Second procedure script: later definitions that replace those of the main procedure script.
+/* Second procedure script: the login list, the customer list and the
+   shop's requisites once more, as they stand now. It runs after the main
+   script, so these texts are the ones in force; keep them identical to the
+   main script's. */
+
+;------------------------------ USERS ----------------------------------
+-- The login list: active users, and user 1 whatever its state.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spUsersActiveSelect
+RETURNS (
+  ID              INTEGER,
+  USER_NAME       VARCHAR(128),
+  PASSWORD        VARCHAR(128),
+  ID_ROLE         INTEGER,
+  USER_FULL_NAME  VARCHAR(255),
+  SYS_CREATE_DATE TIMESTAMP,
+  STATE           INTEGER)
+AS
+BEGIN
+  FOR SELECT ID, USER_NAME, PASSWORD, ID_ROLE, USER_FULL_NAME, SYS_CREATE_DATE, STATE
+      FROM USERS
+      WHERE STATE = 1 OR ID = 1
+      INTO :ID, :USER_NAME, :PASSWORD, :ID_ROLE, :USER_FULL_NAME, :SYS_CREATE_DATE, :STATE
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ CUSTOMERS ------------------------------
+-- Key 1 is the shop's requisites: move GEN_CUST past it first.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spCustEmpty
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  IF (GEN_ID(GEN_CUST, 0) < 1) THEN
+    ID = GEN_ID(GEN_CUST, 1 - GEN_ID(GEN_CUST, 0));
+  INSERT INTO CUST (ID) VALUES (NULL)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+-- The customer list starts with one blank customer, so the grid is never empty.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spCustOpen
+RETURNS (
+  ID        INTEGER,
+  CUST_NAME VARCHAR(128),
+  FULL_NAME VARCHAR(1024),
+  JUR_ADDR  VARCHAR(1024),
+  FACT_ADDR VARCHAR(1024),
+  PHONES    VARCHAR(100),
+  INNKPP    VARCHAR(50),
+  OKONH     VARCHAR(50),
+  OKPO      VARCHAR(50),
+  FAX       VARCHAR(50),
+  EMAILS    VARCHAR(50),
+  BANK      VARCHAR(100),
+  BIK       VARCHAR(50),
+  PAY_ACC   VARCHAR(50),
+  CORR_ACC  VARCHAR(50),
+  GEN_DIR   VARCHAR(100),
+  GLAV_BUH  VARCHAR(100),
+  CONTACT   VARCHAR(100),
+  COMMENT   VARCHAR(255))
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT ID FROM CUST WHERE ID > 1)) THEN
+    EXECUTE PROCEDURE spCustEmpty RETURNING_VALUES :ID;
+  FOR SELECT ID, CUST_NAME, FULL_NAME, JUR_ADDR, FACT_ADDR, PHONES, INNKPP, OKONH, OKPO,
+             FAX, EMAILS, BANK, BIK, PAY_ACC, CORR_ACC, GEN_DIR, GLAV_BUH, CONTACT, COMMENT
+      FROM CUST
+      WHERE ID > 1
+      INTO :ID, :CUST_NAME, :FULL_NAME, :JUR_ADDR, :FACT_ADDR, :PHONES, :INNKPP, :OKONH, :OKPO,
+           :FAX, :EMAILS, :BANK, :BIK, :PAY_ACC, :CORR_ACC, :GEN_DIR, :GLAV_BUH, :CONTACT, :COMMENT
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ REQUISITES -----------------------------
+-- The shop's own requisites: row 1, made blank on first use.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spRequisitsOpen
+RETURNS (
+  ID        INTEGER,
+  CUST_NAME VARCHAR(128),
+  FULL_NAME VARCHAR(1024),
+  JUR_ADDR  VARCHAR(1024),
+  FACT_ADDR VARCHAR(1024),
+  PHONES    VARCHAR(100),
+  INNKPP    VARCHAR(50),
+  OKONH     VARCHAR(50),
+  OKPO      VARCHAR(50),
+  FAX       VARCHAR(50),
+  EMAILS    VARCHAR(50),
+  BANK      VARCHAR(100),
+  BIK       VARCHAR(50),
+  PAY_ACC   VARCHAR(50),
+  CORR_ACC  VARCHAR(50),
+  GEN_DIR   VARCHAR(100),
+  GLAV_BUH  VARCHAR(100),
+  CONTACT   VARCHAR(100),
+  COMMENT   VARCHAR(255))
+AS
+BEGIN
+  IF (GEN_ID(GEN_CUST, 0) < 1) THEN
+    ID = GEN_ID(GEN_CUST, 1 - GEN_ID(GEN_CUST, 0));
+  IF (NOT EXISTS (SELECT ID FROM CUST WHERE ID = 1)) THEN
+    INSERT INTO CUST (ID) VALUES (1);
+  FOR SELECT ID, CUST_NAME, FULL_NAME, JUR_ADDR, FACT_ADDR, PHONES, INNKPP, OKONH, OKPO,
+             FAX, EMAILS, BANK, BIK, PAY_ACC, CORR_ACC, GEN_DIR, GLAV_BUH, CONTACT, COMMENT
+      FROM CUST
+      WHERE ID = 1
+      INTO :ID, :CUST_NAME, :FULL_NAME, :JUR_ADDR, :FACT_ADDR, :PHONES, :INNKPP, :OKONH, :OKPO,
+           :FAX, :EMAILS, :BANK, :BIK, :PAY_ACC, :CORR_ACC, :GEN_DIR, :GLAV_BUH, :CONTACT, :COMMENT
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
