@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 class TListDataset : public QObject {
     Q_OBJECT
@@ -65,7 +66,6 @@ signals:
     void currentRowChanged(int row);    // after scroll
 
 private:
-    void readMetadata();
     QVariantList paramValues() const;
 
     TFbDatabase *FDb;

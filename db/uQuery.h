@@ -18,6 +18,8 @@ public:
     // First output column of the last call (Empty/Add return the new key there).
     QVariant firstOutput() const { return FFirst; }
     const QVariantMap &outputs() const { return FOutputs; }
+    // Prepared calls pin their procedures; drop them before changing metadata.
+    void clearCache();
 
 private:
     TFbDatabase *FDb;

@@ -1,0 +1,383 @@
+#include "db/uDataDM.h"
+
+#include "db/uScriptRunner.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+
+const char *const E1001Text =
+    "E1001: Невозможно подключиться к файлу БД!\r\nРабота не возможна!\r\nОбратитесь к системному администратору.";
+
+TDataDM *DataDM = nullptr;
+
+namespace {
+
+QString withSlash(QString path)
+{
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, f.errorString()));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The list datasets the windows bind to: name, select, update statement, data source.
+struct DatasetDef {
+    const char *name, *select, *update;
+    bool dataSource;
+};
+
+const DatasetDef kDatasets[] = {
+    {"spUsersOpen", "select * from spUsersOpen", "update USERS set USER_NAME = :USER_NAME where ID = :OLD_ID", false},
+    {"spRolesOpen", "select * from spRolesOpen", "update ROLES set ROLE_NAME = :ROLE_NAME where ID = :OLD_ID", true},
+    {"spStatesOpen", "select * from spStatesOpen", "update STATES set STATE_NAME = :STATE_NAME where ID = :OLD_ID", true},
+    {"spUsersActiveSelect", "select * from spUsersActiveSelect", nullptr, false},
+    {"spEmplsOpen", "select * from spEmplsOpen", "update EMPLS set EMPL_NAME = :EMPL_NAME where ID = :OLD_ID", true},
+    {"spPositsOpen", "select * from spPositionsOpen", "update POSITS set POS_NAME = :POS_NAME where ID = :OLD_ID", true},
+    {"spEstatsOpen", "select * from spEmplStatesOpen", "update ESTATS set NAME = :NAME where ID = :OLD_ID", true},
+    {"spEmplDialog", "select * from spEmplDialog", nullptr, false},
+    {"spCustOpen", "select * from spCustOpen", "update CUST set CUST_NAME = :CUST_NAME where ID = :OLD_ID", true},
+    {"spCustDialog", "select * from spCustDialog", nullptr, false},
+    {"spCustAutoOpen", "select * from spCustAutoOpen(:ID_CUSTOMER)", nullptr, false},
+    {"spCustOrdersOpen", "select * from spCustOrdersOpen(:ID_CUSTOMER)", nullptr, false},
+    {"spCustPaymentsOpen", "select * from spCustPaymentsOpen(:ID_CUSTOMER)", nullptr, false},
+    {"spRequisitsOpen", "select * from spRequisitsOpen", "update CUST set CUST_NAME = :CUST_NAME where ID = :OLD_ID", true},
+    {"spCustOpen2", "select * from spCustOpen2(:ID_CUST)", nullptr, false},
+    {"spAutoOpen", "select * from spAutoOpen", "update AUTO set GOSNUM = :GOSNUM where ID = :OLD_ID", true},
+    {"spAutoDialog", "select * from spAutoDialog", nullptr, false},
+    {"spColAutoOpen", "select * from spColAutoOpen", nullptr, true},
+    {"spModAutoOpen", "select * from spModAutoOpen", nullptr, true},
+    {"spAutoOwnerOpen", "select * from spAutoOwnerOpen(:ID_AUTO)", nullptr, false},
+    {"spSpaksOpen", "select * from spSpaksOpen", "update SPAKS set SPAK_NAME = :SPAK_NAME where ID = :OLD_ID", true},
+    {"spServOpen", "select * from spServOpen", "update SERV set SERV_NAME = :SERV_NAME where ID = :OLD_ID", false},
+    {"spServEmplOpen", "select * from spServEmplOpen(:ID_SERV)", nullptr, false},
+    {"spServDialog", "select * from spServDialog", "update SERV set SERV_NAME = :SERV_NAME where ID = :OLD_ID", false},
+    {"spOrdersOpen", "select * from spOrdersOpen", "update ORDERS set ORDER_NUM = :ORDER_NUM where ID = :OLD_ID", true},
+    {"spStatusOpen", "select * from spStatusOpen", nullptr, true},
+    {"spOrdServOpen", "select * from spOrdServOpen(:ID_ORD)", "update ORDSERV set ID_ORD = :ID_ORD where ID = :OLD_ID", false},
+    // No update statement: matching ORDPAY.ID against a payment's key could re-link another payment.
+    {"spOrdPayOpen", "select * from spOrdPayOpen(:ID_ORD)", nullptr, false},
+    {"spPaymentsOpen", "select * from spPaymentsOpen", nullptr, false},
+    {"spPaytypeOpen", "select * from spPaytypeOpen", nullptr, true},
+    {"spModeOpen", "select * from spModeOpen", nullptr, true},
+    {"spSalaryOpen", "select * from spSalaryOpen", "update SALARY set NUM = :NUM where ID = :OLD_ID", false},
+    {"spSalTypeOpen", "select * from spSalTypeOpen", nullptr, true},
+    {"spGetEmployeeByService", "select * from spGetEmployeeByService(:ID_SERV)", nullptr, true},
+    {"spGetEmployeeDebt", "select * from spGetEmployeeDebt", nullptr, true},
+};
+
+} // namespace
+
+// The configuration script lives in a resource of this static library.
+static void initScriptResources() { Q_INIT_RESOURCE(db_scripts); }
+
+TDataDM::TDataDM(const Options &options, QObject *parent) : QObject(parent), FOptions(options)
+{
+    initScriptResources();
+    FQuery = std::make_unique<TQuery>(&FDb);
+    createDatasets();
+    DataModuleCreate();
+}
+
+TDataDM::~TDataDM()
+{
+    // DataModuleDestroy: the run's work becomes durable at a normal end.
+    if (DataDM == this)
+        DataDM = nullptr;
+    FQuery.reset();
+    qDeleteAll(FDatasets);
+    FDatasets.clear();
+    try {
+        FDb.disconnect();
+    } catch (const EDatabaseError &) {
+    }
+}
+
+bool TDataDM::isDeveloperModeArgument(const QStringList &arguments)
+{
+    // arguments[0] is the program itself; only the first real argument counts.
+    return arguments.size() > 1 && arguments.at(1).toUpper() == QLatin1String("DEBUG");
+}
+
+TDataDM::Options TDataDM::optionsFromArguments(const QStringList &arguments)
+{
+    Options o;
+    o.developerMode = isDeveloperModeArgument(arguments);
+    // A shop that outgrows one machine names a server database as host:path here
+    // (or in the environment); the embedded file stays the default.
+    const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+                           QStringLiteral("Velmora/");
+    QSettings ini(folder + QStringLiteral("connection.ini"), QSettings::IniFormat);
+    o.connection.target = qEnvironmentVariable("VELMORA_DB_TARGET", ini.value(QStringLiteral("Database/Target")).toString());
+    o.connection.user = qEnvironmentVariable("VELMORA_DB_USER", ini.value(QStringLiteral("Database/User")).toString());
+    o.connection.password =
+        qEnvironmentVariable("VELMORA_DB_PASSWORD", ini.value(QStringLiteral("Database/Password")).toString());
+    return o;
+}
+
+void TDataDM::createDatasets()
+{
+    for (const DatasetDef &d : kDatasets)
+        addDataset(QString::fromLatin1(d.name), QString::fromLatin1(d.select),
+                   d.update ? QString::fromLatin1(d.update) : QString(), d.dataSource);
+    FConfig = addDataset(QStringLiteral("tConfig"), QStringLiteral("select * from spConfigOpen"),
+                         QStringLiteral("update CONFIG set PVALUE = :PVALUE where ID = :OLD_ID"), true);
+    for (const char *name : {"spOrdersOpen", "spOrdServOpen"})
+        connect(dataset(QString::fromLatin1(name)), &TListDataset::currentRowChanged, this,
+                [this, name](int) { spOrdServOpenAfterScroll(dataset(QString::fromLatin1(name))); });
+}
+
+TListDataset *TDataDM::addDataset(const QString &name, const QString &selectSql, const QString &updateSql,
+                                  bool hasDataSource)
+{
+    const QString key = name.toLower();
+    delete FDatasets.take(key);
+    auto *ds = new TListDataset(&FDb, name, selectSql, updateSql, this);
+    FDatasets.insert(key, ds);
+    FDataSources.insert(key, hasDataSource);
+    return ds;
+}
+
+TListDataset *TDataDM::dataset(const QString &name) const { return FDatasets.value(name.toLower()); }
+
+TListDataset *TDataDM::lookupSource(const QString &shortName) const
+{
+    const QString key = (QStringLiteral("sp") + shortName + QStringLiteral("Open")).toLower();
+    return FDataSources.value(key) ? FDatasets.value(key) : nullptr;
+}
+
+void TDataDM::report(const QString &text)
+{
+    if (FOptions.reportError)
+        FOptions.reportError(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+void TDataDM::setGlobalInitError(bool value)
+{
+    if (!value)
+        return;
+    FInitFailed = true;
+    if (!FInitReported) {
+        FInitReported = true;
+        report(QString::fromUtf8(E1001Text));
+    }
+}
+
+void TDataDM::DataModuleCreate()
+{
+    QString base = FOptions.appDataFolder;
+    if (base.isEmpty()) {
+        const QString loc = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        base = withSlash(loc) + QStringLiteral("Velmora/");
+    }
+    UserIniFolder = withSlash(base);
+    UserDataFolder = UserIniFolder + QStringLiteral("db/");
+    FullDBFileName = UserDataFolder + QStringLiteral("database.fdb");
+    FProgramFolder = withSlash(FOptions.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                : FOptions.programFolder);
+
+    TConnectionParams params = FOptions.connection;
+    const bool embedded = params.target.isEmpty();
+    if (embedded)
+        params.target = FullDBFileName;
+
+    if (embedded) {
+        if (FOptions.developerMode)
+            QFile::remove(FullDBFileName);
+        if (!QFileInfo::exists(FullDBFileName)) {
+            createDatabaseFile();
+            if (FInitFailed)
+                return;
+        }
+    }
+
+    iRetry = 0;
+    QString lastError;
+    do {
+        try {
+            FDb.connect(params);
+        } catch (const EDatabaseError &e) {
+            lastError = e.message();
+        }
+        ++iRetry;
+        if (!FDb.connected() && iRetry > 4) {
+            qWarning("%s", qPrintable(lastError));
+            setGlobalInitError(true);
+        }
+    } while (!FDb.connected() && iRetry < 5);
+    if (!FDb.connected())
+        return;
+
+    setGlobalInitError(!UpdateDatabase());
+}
+
+void TDataDM::createDatabaseFile()
+{
+    try {
+        if (!QDir().mkpath(UserDataFolder))
+            throw EDatabaseError(QStringLiteral("Не удалось создать папку %1").arg(UserDataFolder));
+        TConnectionParams p = FOptions.connection;
+        p.target = FullDBFileName;
+        TFbDatabase::createDatabase(p);
+        FDb.connect(p);
+        TScriptRunner(&FDb).run(readText(QStringLiteral(":/db/config.sql")), QStringLiteral("config.sql"));
+    } catch (const std::exception &e) {
+        // A half-made file would pass for a database at the next start.
+        try {
+            FDb.disconnect();
+        } catch (const EDatabaseError &) {
+        }
+        QFile::remove(FullDBFileName);
+        const auto *se = dynamic_cast<const EScriptError *>(&e);
+        const auto *de = dynamic_cast<const EDatabaseError *>(&e);
+        report(se ? se->message() : de ? de->message() : QString::fromUtf8(e.what()));
+        setGlobalInitError(true);
+    }
+}
+
+void TDataDM::logUpgradeFailure(const QString &text)
+{
+    QDir().mkpath(UserIniFolder);
+    QFile f(upgradeLogFile());
+    if (f.open(QIODevice::Append | QIODevice::Text)) {
+        QTextStream ts(&f);
+        ts << QDateTime::currentDateTime().toString(Qt::ISODate) << ' ' << text << '\n';
+    }
+}
+
+bool TDataDM::UpdateDatabase()
+{
+    FUpgradeStopped = false;
+    FUpgradeError.clear();
+    try {
+        QString current = GetConfigString(QStringLiteral("VERSION_INFO"));
+        FQuery->clearCache();
+        runUpgradePhase(QStringLiteral("script_tab"), false, current);
+        if (!FUpgradeStopped)
+            runUpgradePhase(QStringLiteral("script_proc"), true, current);
+        return true;
+    } catch (const std::exception &e) {
+        const auto *de = dynamic_cast<const EDatabaseError *>(&e);
+        qWarning("%s", qPrintable(de ? de->message() : QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &currentVersion)
+{
+    const QString folder = upgradeFolder();
+    QDir dir(folder);
+    QStringList files;
+    for (const QFileInfo &fi :
+         dir.entryInfoList({prefix + QStringLiteral("*.sql")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        files << fi.absoluteFilePath();
+    // Paths as the folder spells them, so the prefix removal below matches.
+    for (QString &f : files)
+        f = folder + QFileInfo(f).fileName();
+
+    while (!files.isEmpty()) {
+        const QString path = files.takeFirst();
+        QString version = path;
+        version.remove(folder + prefix);
+        version.remove(QStringLiteral(".sql"));
+        if (version > currentVersion && QFileInfo::exists(path)) {
+            try {
+                TScriptRunner(&FDb).run(readText(path), QFileInfo(path).fileName());
+            } catch (const std::exception &e) {
+                // A broken file must not pass for an upgraded schema: say so, keep the
+                // file for the next start and leave the rest for then.
+                const auto *se = dynamic_cast<const EScriptError *>(&e);
+                const auto *de = dynamic_cast<const EDatabaseError *>(&e);
+                FUpgradeError = QStringLiteral("Ошибка обновления базы данных (%1):\n%2")
+                                    .arg(QFileInfo(path).fileName(),
+                                         se ? se->message() : de ? de->message() : QString::fromUtf8(e.what()));
+                logUpgradeFailure(FUpgradeError);
+                report(FUpgradeError);
+                FUpgradeStopped = true;
+                return;
+            }
+            if (procedures) {
+                SetConfigString(QStringLiteral("VERSION_INFO"), version);
+                currentVersion = GetConfigString(QStringLiteral("VERSION_INFO"));
+            }
+        }
+        if (!FOptions.developerMode)
+            QFile::remove(path);
+    }
+}
+
+void TDataDM::openConfig()
+{
+    if (FConfig->isOpen())
+        return;
+    try {
+        FConfig->open();
+    } catch (const EDatabaseError &) {
+        if (FOptions.developerMode)
+            throw;
+        FConfig->open();
+    }
+}
+
+QString TDataDM::GetConfigString(const QString &keyName)
+{
+    openConfig();
+    const int nameCol = FConfig->fieldIndex(QStringLiteral("PNAME"));
+    for (int r = 0; r < FConfig->rowCount(); ++r)
+        if (FConfig->value(r, nameCol).toString() == keyName)
+            return FConfig->value(r, QStringLiteral("PVALUE")).toString();
+    return QString();
+}
+
+void TDataDM::SetConfigString(const QString &keyName, const QString &value)
+{
+    if (!FConfig->isOpen())
+        FConfig->open();
+    auto find = [&]() -> QVariant {
+        const int nameCol = FConfig->fieldIndex(QStringLiteral("PNAME"));
+        for (int r = 0; r < FConfig->rowCount(); ++r)
+            if (FConfig->value(r, nameCol).toString() == keyName)
+                return FConfig->value(r, QStringLiteral("ID"));
+        return QVariant();
+    };
+    FQuery->execProc(QStringLiteral("spConfigEdit"), {find(), keyName, value});
+    FConfig->close();
+    FConfig->open();
+    if (find().isNull())
+        throw EDatabaseError(QStringLiteral("Не удалось записать значение в таблицу Config"));
+}
+
+QString TDataDM::MD5(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() < 128 ? char(c.unicode()) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+void TDataDM::spOrdServOpenAfterScroll(TListDataset *)
+{
+    TListDataset *lines = dataset(QStringLiteral("spOrdServOpen"));
+    TListDataset *empls = dataset(QStringLiteral("spGetEmployeeByService"));
+    if (!lines || !empls || !lines->isOpen())
+        return;
+    empls->close();
+    empls->setParam(QStringLiteral("ID_SERV"), lines->fieldValue(QStringLiteral("SYS_ID_SERV")));
+    empls->open();
+}

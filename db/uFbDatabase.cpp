@@ -1,0 +1,547 @@
+#include "db/uFbDatabase.h"
+
+#include <firebird/Interface.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+// The engine's texts come as UTF-8; invalid sequences become replacement characters.
+QString statusText(const IStatus *status)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, const_cast<IStatus *>(status));
+    return QString::fromUtf8(buf).trimmed();
+}
+
+[[noreturn]] void raise(const FbException &e)
+{
+    const IStatus *st = e.getStatus();
+    const intptr_t *v = st->getErrors();
+    int gds = 0;
+    if (v && v[0] == isc_arg_gds)
+        gds = int(v[1]);
+    int sqlcode = v ? isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)) : 0;
+    throw EDatabaseError(statusText(st), gds, sqlcode);
+}
+
+// A status wrapper per call site keeps things re-entrant and leak-free.
+struct Status {
+    IStatus *st = master()->getStatus();
+    ThrowStatusWrapper w{st};
+    ~Status() { w.dispose(); }
+    ThrowStatusWrapper *operator&() { return &w; }
+};
+
+TFieldType mapType(unsigned t)
+{
+    switch (t & ~1u) {
+    case SQL_VARYING:
+    case SQL_TEXT: return TFieldType::Text;
+    case SQL_SHORT:
+    case SQL_LONG: return TFieldType::Integer;
+    case SQL_INT64: return TFieldType::BigInt;
+    case SQL_FLOAT: return TFieldType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return TFieldType::Double;
+    case SQL_TIMESTAMP: return TFieldType::Timestamp;
+    case SQL_TYPE_DATE: return TFieldType::Date;
+    case SQL_TYPE_TIME: return TFieldType::Time;
+    case SQL_BLOB: return TFieldType::Blob;
+    case SQL_BOOLEAN: return TFieldType::Boolean;
+    default: return TFieldType::Other;
+    }
+}
+
+struct Column {
+    unsigned type, length, offset, nullOffset;
+    int scale;
+    unsigned subType;
+};
+
+// Parameters are bound in a message we describe ourselves: every value the program
+// passes travels as text (or as null) and the engine converts it to the parameter's
+// type. That keeps one code path for every procedure signature; timestamps and
+// numbers use formats the engine reads in any dialect.
+struct InputMessage {
+    IMessageMetadata *meta = nullptr;
+    std::vector<unsigned char> buffer;
+
+    ~InputMessage()
+    {
+        if (meta)
+            meta->release();
+    }
+
+    void build(IStatement *stmt, const QVariantList &values, ThrowStatusWrapper *st)
+    {
+        IMessageMetadata *in = stmt->getInputMetadata(st);
+        unsigned count = in->getCount(st);
+        in->release();
+        if (count != unsigned(values.size()))
+            throw EDatabaseError(QStringLiteral("Неверное число параметров: ожидается %1, передано %2")
+                                     .arg(count).arg(values.size()));
+        if (count == 0)
+            return;
+        std::vector<QByteArray> texts(count);
+        for (unsigned i = 0; i < count; ++i) {
+            const QVariant &v = values.at(int(i));
+            if (v.isNull() || !v.isValid())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::QDateTime:
+                texts[i] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+                break;
+            case QMetaType::QDate:
+                texts[i] = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                texts[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::Bool:
+                texts[i] = v.toBool() ? "1" : "0";
+                break;
+            default:
+                texts[i] = v.toString().toUtf8();
+            }
+        }
+        IMetadataBuilder *b = master()->getMetadataBuilder(st, count);
+        for (unsigned i = 0; i < count; ++i) {
+            b->setType(st, i, SQL_VARYING + 1);
+            b->setLength(st, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
+            b->setCharSet(st, i, 4 /* UTF8 */);
+        }
+        meta = b->getMetadata(st);
+        b->release();
+        buffer.assign(meta->getMessageLength(st), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            auto *nullInd = reinterpret_cast<short *>(&buffer[meta->getNullOffset(st, i)]);
+            const QVariant &v = values.at(int(i));
+            if (v.isNull() || !v.isValid()) {
+                *nullInd = -1;
+                continue;
+            }
+            *nullInd = 0;
+            unsigned char *p = &buffer[meta->getOffset(st, i)];
+            auto len = static_cast<unsigned short>(texts[i].size());
+            std::memcpy(p, &len, sizeof len);
+            std::memcpy(p + sizeof len, texts[i].constData(), len);
+        }
+    }
+};
+
+} // namespace
+
+EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode)
+    : std::runtime_error(message.toStdString()), FMessage(message), FGdsCode(gdsCode), FSqlCode(sqlCode)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+struct TFbDatabase::Impl {
+    IAttachment *att = nullptr;
+    ITransaction *tra = nullptr;
+
+    ITransaction *transaction()
+    {
+        if (!att)
+            throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"));
+        if (!tra) {
+            Status s;
+            // read committed: one long-lived transaction still sees its own commits
+            // and never blocks; nowait: a lock conflict is an error, not a hang.
+            static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_nowait};
+            tra = att->startTransaction(&s, sizeof tpb, tpb);
+        }
+        return tra;
+    }
+};
+
+namespace {
+
+IXpbBuilder *makeDpb(const TConnectionParams &p, bool create, ThrowStatusWrapper *st)
+{
+    IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertInt(st, isc_dpb_sql_dialect, 1);
+    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    if (!p.user.isEmpty())
+        dpb->insertString(st, isc_dpb_user_name, p.user.toUtf8().constData());
+    if (!p.password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, p.password.toUtf8().constData());
+    if (create) {
+        dpb->insertInt(st, isc_dpb_set_db_sql_dialect, 1);
+        dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(st, isc_dpb_page_size, 8192);
+    }
+    return dpb;
+}
+
+} // namespace
+
+TFbDatabase::TFbDatabase() : d(std::make_unique<Impl>()) {}
+
+TFbDatabase::~TFbDatabase()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+void TFbDatabase::createDatabase(const TConnectionParams &params)
+{
+    Status s;
+    try {
+        IXpbBuilder *dpb = makeDpb(params, true, &s);
+        IProvider *prov = master()->getDispatcher();
+        IAttachment *att = prov->createDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
+                                                dpb->getBuffer(&s));
+        dpb->dispose();
+        att->detach(&s);
+        prov->release();
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+void TFbDatabase::connect(const TConnectionParams &params)
+{
+    if (d->att)
+        return;
+    Status s;
+    try {
+        IXpbBuilder *dpb = makeDpb(params, false, &s);
+        IProvider *prov = master()->getDispatcher();
+        d->att = prov->attachDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
+                                      dpb->getBuffer(&s));
+        dpb->dispose();
+        prov->release();
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+void TFbDatabase::disconnect()
+{
+    if (!d->att)
+        return;
+    Status s;
+    try {
+        if (d->tra) {
+            d->tra->commit(&s);
+            d->tra = nullptr;
+        }
+        d->att->detach(&s);
+        d->att = nullptr;
+    } catch (const FbException &e) {
+        // Still drop the handles: a dead connection must not be reused.
+        if (d->tra) {
+            d->tra->release();
+            d->tra = nullptr;
+        }
+        if (d->att) {
+            d->att->release();
+            d->att = nullptr;
+        }
+        raise(e);
+    }
+}
+
+bool TFbDatabase::connected() const { return d->att != nullptr; }
+bool TFbDatabase::inTransaction() const { return d->tra != nullptr; }
+
+void TFbDatabase::commit()
+{
+    if (!d->tra)
+        return;
+    Status s;
+    try {
+        d->tra->commit(&s);
+        d->tra = nullptr;
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+void TFbDatabase::commitRetaining()
+{
+    if (!d->tra)
+        return;
+    Status s;
+    try {
+        d->tra->commitRetaining(&s);
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+void TFbDatabase::rollback()
+{
+    if (!d->tra)
+        return;
+    Status s;
+    try {
+        d->tra->rollback(&s);
+        d->tra = nullptr;
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+QVariantList TFbDatabase::execute(const QString &sql, const QVariantList &params)
+{
+    auto st = prepare(sql);
+    if (st->isSelect()) {
+        QVariantList first;
+        bool have = false;
+        st->forEachRow(params, [&](QVariantList &&row) {
+            if (!have) {
+                first = std::move(row);
+                have = true;
+            }
+        });
+        return first;
+    }
+    return st->execute(params);
+}
+
+QVector<QVariantList> TFbDatabase::select(const QString &sql, const QVariantList &params, QVector<TFieldInfo> *fields)
+{
+    auto st = prepare(sql);
+    QVector<QVariantList> rows;
+    st->forEachRow(params, [&](QVariantList &&row) { rows.push_back(std::move(row)); });
+    if (fields)
+        *fields = st->outputFields();
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TFbStatement::Impl {
+    TFbDatabase::Impl *db = nullptr;
+    IStatement *stmt = nullptr;
+    IMessageMetadata *outMeta = nullptr;
+    unsigned outLength = 0;
+    std::vector<Column> columns;
+    QVector<TFieldInfo> fields;
+    int inputs = 0;
+    bool select = false;
+
+    ~Impl()
+    {
+        Status s;
+        try {
+            if (outMeta)
+                outMeta->release();
+            if (stmt)
+                stmt->free(&s);
+        } catch (...) {
+        }
+    }
+
+    QVariant readColumn(const unsigned char *buf, const Column &c, ITransaction *tra) const
+    {
+        if (*reinterpret_cast<const short *>(buf + c.nullOffset))
+            return QVariant();
+        const unsigned char *p = buf + c.offset;
+        switch (c.type) {
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, p, sizeof len);
+            return QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len);
+        }
+        case SQL_TEXT: {
+            // Fixed-width text comes padded with blanks.
+            QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), c.length);
+            qsizetype n = s.size();
+            while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+                --n;
+            s.truncate(n);
+            return s;
+        }
+        case SQL_SHORT: {
+            qint16 v;
+            std::memcpy(&v, p, sizeof v);
+            return c.scale ? QVariant(v * std::pow(10.0, c.scale)) : QVariant(int(v));
+        }
+        case SQL_LONG: {
+            qint32 v;
+            std::memcpy(&v, p, sizeof v);
+            return c.scale ? QVariant(v * std::pow(10.0, c.scale)) : QVariant(int(v));
+        }
+        case SQL_INT64: {
+            qint64 v;
+            std::memcpy(&v, p, sizeof v);
+            return c.scale ? QVariant(double(v) * std::pow(10.0, c.scale)) : QVariant(qlonglong(v));
+        }
+        case SQL_FLOAT: {
+            float v;
+            std::memcpy(&v, p, sizeof v);
+            return double(v);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            unsigned y, m, dd, h, mi, sec, frac;
+            IUtil *u = master()->getUtilInterface();
+            u->decodeDate(ts.timestamp_date, &y, &m, &dd);
+            u->decodeTime(ts.timestamp_time, &h, &mi, &sec, &frac);
+            return QDateTime(QDate(int(y), int(m), int(dd)), QTime(int(h), int(mi), int(sec), int(frac / 10)));
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE dt;
+            std::memcpy(&dt, p, sizeof dt);
+            unsigned y, m, dd;
+            master()->getUtilInterface()->decodeDate(dt, &y, &m, &dd);
+            return QDate(int(y), int(m), int(dd));
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            unsigned h, mi, sec, frac;
+            master()->getUtilInterface()->decodeTime(t, &h, &mi, &sec, &frac);
+            return QTime(int(h), int(mi), int(sec), int(frac / 10));
+        }
+        case SQL_BOOLEAN:
+            return bool(*p);
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            Status s;
+            IBlob *blob = db->att->openBlob(&s, tra, &id, 0, nullptr);
+            QByteArray data;
+            char chunk[8192];
+            unsigned got = 0;
+            for (;;) {
+                int r = blob->getSegment(&s, sizeof chunk, chunk, &got);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    data.append(chunk, int(got));
+                else
+                    break;
+            }
+            blob->close(&s);
+            return c.subType == 1 ? QVariant(QString::fromUtf8(data)) : QVariant(data);
+        }
+        default:
+            return QVariant();
+        }
+    }
+};
+
+TFbStatement::TFbStatement(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+TFbStatement::~TFbStatement() = default;
+
+const QVector<TFieldInfo> &TFbStatement::outputFields() const { return d->fields; }
+int TFbStatement::inputCount() const { return d->inputs; }
+bool TFbStatement::isSelect() const { return d->select; }
+
+std::unique_ptr<TFbStatement> TFbDatabase::prepare(const QString &sql)
+{
+    auto impl = std::make_unique<TFbStatement::Impl>();
+    impl->db = d.get();
+    Status s;
+    try {
+        ITransaction *tra = d->transaction();
+        QByteArray text = sql.toUtf8();
+        impl->stmt = d->att->prepare(&s, tra, unsigned(text.size()), text.constData(), 1,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+        unsigned type = impl->stmt->getType(&s);
+        impl->select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        IMessageMetadata *in = impl->stmt->getInputMetadata(&s);
+        impl->inputs = int(in->getCount(&s));
+        in->release();
+        impl->outMeta = impl->stmt->getOutputMetadata(&s);
+        unsigned n = impl->outMeta->getCount(&s);
+        impl->outLength = impl->outMeta->getMessageLength(&s);
+        impl->columns.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Column c;
+            c.type = impl->outMeta->getType(&s, i) & ~1u;
+            c.length = impl->outMeta->getLength(&s, i);
+            c.offset = impl->outMeta->getOffset(&s, i);
+            c.nullOffset = impl->outMeta->getNullOffset(&s, i);
+            c.scale = impl->outMeta->getScale(&s, i);
+            c.subType = unsigned(impl->outMeta->getSubType(&s, i));
+            impl->columns.push_back(c);
+            TFieldInfo f;
+            f.name = QString::fromUtf8(impl->outMeta->getAlias(&s, i));
+            f.type = c.scale && (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64)
+                         ? TFieldType::Double
+                         : mapType(c.type);
+            impl->fields.push_back(f);
+        }
+    } catch (const FbException &e) {
+        raise(e);
+    }
+    return std::make_unique<TFbStatement>(std::move(impl));
+}
+
+QVariantList TFbStatement::execute(const QVariantList &params)
+{
+    Status s;
+    QVariantList result;
+    try {
+        ITransaction *tra = d->db->transaction();
+        InputMessage in;
+        in.build(d->stmt, params, &s);
+        std::vector<unsigned char> out(d->outLength ? d->outLength : 1);
+        d->stmt->execute(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
+                         d->columns.empty() ? nullptr : d->outMeta, d->columns.empty() ? nullptr : out.data());
+        // A statement that committed or rolled back the transaction itself is not
+        // used by the program, so the handle stays valid here.
+        for (const Column &c : d->columns)
+            result.push_back(d->readColumn(out.data(), c, tra));
+    } catch (const FbException &e) {
+        raise(e);
+    }
+    return result;
+}
+
+void TFbStatement::forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow)
+{
+    Status s;
+    IResultSet *rs = nullptr;
+    try {
+        ITransaction *tra = d->db->transaction();
+        InputMessage in;
+        in.build(d->stmt, params, &s);
+        rs = d->stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, d->outMeta, 0);
+        std::vector<unsigned char> buf(d->outLength);
+        const int n = int(d->columns.size());
+        while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK) {
+            QVariantList row;
+            row.reserve(n);
+            for (const Column &c : d->columns)
+                row.push_back(d->readColumn(buf.data(), c, tra));
+            onRow(std::move(row));
+        }
+        rs->close(&s);
+        rs = nullptr;
+    } catch (const FbException &e) {
+        if (rs) {
+            rs->release();
+        }
+        raise(e);
+    }
+}
