@@ -235,7 +235,9 @@ void TDataDM::createDatabaseFile()
         p.target = FullDBFileName;
         TFbDatabase::createDatabase(p);
         FDb.connect(p);
-        TScriptRunner(&FDb).run(readText(QStringLiteral(":/db/config.sql")), QStringLiteral("config.sql"));
+        const QString script =
+            FOptions.configScriptFile.isEmpty() ? QStringLiteral(":/db/config.sql") : FOptions.configScriptFile;
+        TScriptRunner(&FDb).run(readText(script), QFileInfo(script).fileName());
     } catch (const std::exception &e) {
         // A half-made file would pass for a database at the next start.
         try {

@@ -25,6 +25,7 @@ public:
         TConnectionParams connection;   // empty target: the embedded file in the data folder
         // Shows a start-up or upgrade message to the user (the program puts up a box).
         std::function<void(const QString &)> reportError;
+        QString configScriptFile;   // empty: the built-in configuration script
     };
 
     explicit TDataDM(const Options &options, QObject *parent = nullptr);   // runs DataModuleCreate

@@ -5,7 +5,9 @@
 
 #include "db/uDataDM.h"
 
+#include <QDebug>
 #include <QTemporaryDir>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,3 +51,12 @@ protected:
             EXPECT_TRUE(e_.message().contains(QString(fragment))) << e_.message().toStdString(); \
         }                                                                                   \
     } while (0)
+
+// Readable failure output for Qt values.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant &v, std::ostream *os)
+{
+    QString s;
+    QDebug(&s).nospace() << v;
+    *os << s.toStdString();
+}

@@ -1,0 +1,289 @@
+#include "tests/common/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder with hand-made upgrade files and a data folder, both fresh.
+class StartupTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QStringList reported;
+
+    QString app() const { return dir.path() + QStringLiteral("/app/"); }
+    QString scripts() const { return dir.path() + QStringLiteral("/prog/scripts/"); }
+    QString dbFile() const { return app() + QStringLiteral("db/database.fdb"); }
+
+    void SetUp() override { QDir().mkpath(scripts()); }
+
+    void file(const QString &name, const QString &text)
+    {
+        QFile f(scripts() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+    // An upgrade file that leaves a trace of having run. Procedure files bring the
+    // configuration procedure the upgrade records their version with.
+    void marker(const QString &name)
+    {
+        QString text = QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', '%1');\n").arg(name);
+        if (name.startsWith(QLatin1String("script_proc")))
+            text += QStringLiteral(
+                "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE spConfigEdit (OLD_ID INTEGER, PNAME VARCHAR(32), PVALUE VARCHAR(1024))\n"
+                "RETURNS (ID INTEGER) AS BEGIN UPDATE OR INSERT INTO CONFIG (ID, PNAME, PVALUE) VALUES (:OLD_ID, :PNAME, :PVALUE)\n"
+                "MATCHING (ID) RETURNING ID INTO :ID; END^\nSET TERM ; ^\n");
+        file(name, text);
+    }
+
+    TDataDM::Options options(bool developer = false)
+    {
+        TDataDM::Options o;
+        o.appDataFolder = app();
+        o.programFolder = dir.path() + QStringLiteral("/prog/");
+        o.developerMode = developer;
+        o.reportError = [this](const QString &t) { reported << t; };
+        return o;
+    }
+    static QStringList ran(TDataDM &dm)
+    {
+        QStringList out;
+        for (const auto &r : dm.db().select(QStringLiteral("select PVALUE from CONFIG where PNAME = 'RAN' order by ID")))
+            out << r.at(0).toString();
+        return out;
+    }
+    QStringList left() const { return QDir(scripts()).entryList(QDir::Files, QDir::Name); }
+};
+
+} // namespace
+
+TEST_F(StartupTest, FirstStartWithoutUpgradeFilesHasOnlyTheConfiguration)
+{
+    TDataDM dm(options());
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_TRUE(QFile::exists(dbFile()));
+    EXPECT_EQ(dm.iRetry, 1);
+    const auto rows = dm.db().select(QStringLiteral("select ID, PNAME, PVALUE from spConfigOpen order by ID"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QVariantList{1, QStringLiteral("REPORTSNUM"), QStringLiteral("1-")}));
+    EXPECT_EQ(rows[1], (QVariantList{2, QStringLiteral("ORDERSNUM"), QStringLiteral("A-")}));
+    EXPECT_EQ(rows[2], (QVariantList{3, QStringLiteral("ORDERSPOSTFIX"), QStringLiteral("001")}));
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QString());
+    EXPECT_EQ(dm.db().select(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'ROLES'")).size(), 0);
+}
+
+TEST_F(StartupTest, UpgradeFilesRunInPhaseAndNameOrderAndAreDeleted)
+{
+    marker(QStringLiteral("script_proc002.sql"));
+    marker(QStringLiteral("script_proc001.sql"));
+    marker(QStringLiteral("script_tab900.sql"));
+    marker(QStringLiteral("script_proc.sql"));   // empty version never runs
+    marker(QStringLiteral("notes.sql"));         // not an upgrade file
+    {
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed());
+        EXPECT_EQ(ran(dm), (QStringList{"script_tab900.sql", "script_proc001.sql", "script_proc002.sql"}));
+        EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QStringLiteral("002"));
+    }
+    EXPECT_EQ(left(), QStringList{"notes.sql"});
+
+    // An equal or older version is skipped and still removed; a newer one runs.
+    marker(QStringLiteral("script_proc002.sql"));
+    marker(QStringLiteral("script_proc003.sql"));
+    marker(QStringLiteral("script_tab002.sql"));   // not greater than VERSION_INFO: skipped
+    TDataDM dm(options());
+    EXPECT_EQ(ran(dm).mid(3), QStringList{"script_proc003.sql"});
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QStringLiteral("003"));
+    EXPECT_EQ(left(), QStringList{"notes.sql"});
+}
+
+TEST_F(StartupTest, VersionsCompareAsText)
+{
+    marker(QStringLiteral("script_proc9.sql"));
+    marker(QStringLiteral("script_proc10.sql"));
+    {
+        TDataDM dm(options());
+        EXPECT_EQ(ran(dm), (QStringList{"script_proc10.sql", "script_proc9.sql"}));
+        EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QStringLiteral("9"));
+    }
+    marker(QStringLiteral("script_proc10.sql"));
+    TDataDM dm(options());
+    EXPECT_EQ(ran(dm).size(), 2);
+    EXPECT_TRUE(left().isEmpty());
+}
+
+TEST_F(StartupTest, DeveloperModeRebuildsTheSameDatabaseAndKeepsTheFiles)
+{
+    marker(QStringLiteral("script_tab001.sql"));
+    marker(QStringLiteral("script_proc001.sql"));
+    QStringList first;
+    {
+        TDataDM dm(options(true));
+        first = ran(dm);
+        dm.SetConfigString(QStringLiteral("LOCAL_ONLY"), QStringLiteral("x"));
+    }
+    TDataDM dm(options(true));
+    EXPECT_EQ(ran(dm), first);
+    EXPECT_EQ(first.size(), 2);
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("LOCAL_ONLY")), QString());
+    EXPECT_EQ(left().size(), 2);
+}
+
+TEST_F(StartupTest, BrokenUpgradeFileIsReportedLoggedKeptAndStopsTheRun)
+{
+    marker(QStringLiteral("script_proc001.sql"));
+    file(QStringLiteral("script_proc002.sql"),
+         QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'half');\n\nINSERT INTO NOWHERE VALUES (1);\n"
+                        "INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'never');\n"));
+    marker(QStringLiteral("script_proc003.sql"));
+    {
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("script_proc002.sql, строка 3"))) << reported[0].toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("NOWHERE"))) << reported[0].toStdString();
+        EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QStringLiteral("001"));
+        EXPECT_EQ(ran(dm), (QStringList{"script_proc001.sql", "half"}));
+        QFile log(dm.upgradeLogFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("script_proc002.sql, строка 3")));
+    }
+    EXPECT_EQ(left(), (QStringList{"script_proc002.sql", "script_proc003.sql"}));
+
+    // Mended, the file runs at the next start and the rest follows.
+    marker(QStringLiteral("script_proc002.sql"));
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("VERSION_INFO")), QStringLiteral("003"));
+    EXPECT_TRUE(left().isEmpty());
+}
+
+TEST_F(StartupTest, UnusableDatabaseEndsWithOneE1001AndNoHalfMadeFile)
+{
+    const QString e1001 = QString::fromUtf8(E1001Text);
+    EXPECT_EQ(e1001, QStringLiteral("E1001: Невозможно подключиться к файлу БД!\r\nРабота не возможна!\r\nОбратитесь к системному администратору."));
+
+    // a corrupt file: five attempts, one message, the file left for the administrator
+    QDir().mkpath(app() + QStringLiteral("db"));
+    {
+        QFile f(dbFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16384, 'x'));
+    }
+    {
+        TDataDM dm(options());
+        EXPECT_TRUE(dm.initFailed());
+        EXPECT_EQ(dm.iRetry, 5);
+        EXPECT_EQ(reported, QStringList{e1001});
+        EXPECT_TRUE(QFile::exists(dbFile()));
+    }
+
+    // the data folder cannot be made: the reason, then E1001
+    QDir(app()).removeRecursively();
+    QDir().mkpath(app());
+    {
+        QFile f(app() + QStringLiteral("db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    reported.clear();
+    {
+        TDataDM dm(options());
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("Не удалось создать папку")));
+        EXPECT_EQ(reported[1], e1001);
+    }
+
+    // the configuration script fails: the new file is removed so the next start can try again
+    QDir(app()).removeRecursively();
+    file(QStringLiteral("../bad_config.sql"), QStringLiteral("CREATE TABLE CONFIG (ID INTEGER NOT NULL PRIMARY KEY);\nCREATE TABLE BROKEN (;\n"));
+    reported.clear();
+    auto o = options();
+    o.configScriptFile = dir.path() + QStringLiteral("/prog/bad_config.sql");
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("bad_config.sql, строка 2"))) << reported[0].toStdString();
+        EXPECT_EQ(reported[1], e1001);
+    }
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)
+{
+    const struct {
+        QStringList args;
+        bool developer;
+    } cases[] = {
+        {{"velmora"}, false},
+        {{"velmora", "DEBUG"}, true},
+        {{"velmora", "debug"}, true},
+        {{"velmora", "DeBuG"}, true},
+        {{"velmora", "DEBUG2"}, false},
+        {{"velmora", "-DEBUG"}, false},
+        {{"velmora", "x", "DEBUG"}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TDataDM::isDeveloperModeArgument(c.args), c.developer) << c.args.join(' ').toStdString();
+}
+
+// Another process on the same embedded file: one that dies mid-run, one that holds it.
+class ProcessTest : public DbTest {
+protected:
+    static QString helper() { return QStringLiteral(VELMORA_TEST_BIN "/tst_dbprocess"); }
+};
+
+TEST_F(ProcessTest, WritesSurviveAKilledProgram)
+{
+    const QString folder = FDb->folder();
+    FDb.reset();   // hand the file over
+    // keep the folder: TestDb owned it, so copy the template afresh
+    QDir().mkpath(folder + QStringLiteral("db"));
+    QFile::remove(folder + QStringLiteral("db/database.fdb"));
+    ASSERT_TRUE(QFile::copy(TestDb::templateFile(), folder + QStringLiteral("db/database.fdb")));
+    QFile::setPermissions(folder + QStringLiteral("db/database.fdb"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QProcess p;
+    p.start(helper(), {QStringLiteral("write"), folder});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+
+    TDataDM::Options o;
+    o.appDataFolder = folder;
+    o.programFolder = folder + QStringLiteral("prog/");
+    TDataDM dm(o);
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("CRASH_TEST")), QStringLiteral("пережил"));
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("CRASH_TEST2")), QStringLiteral("да"));
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
+{
+    const QString folder = FDb->folder();
+    auto o = FDb->options();
+    FDb->dm().db().disconnect();
+    QProcess holder;
+    holder.start(helper(), {QStringLiteral("hold"), folder});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    QStringList reported;
+    o.reportError = [&](const QString &t) { reported << t; };
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        EXPECT_EQ(dm.iRetry, 5);
+        EXPECT_EQ(reported, QStringList{QString::fromUtf8(E1001Text)});
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
