@@ -1,0 +1,183 @@
+#include "ui/uComplexFM.h"
+#include "ui/uGridFrame.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TComplexFM::TComplexFM(TGridView *AGridView, const QString &AProcName, QWidget *parent)
+    : TCustomDictFM(AGridView, AProcName, parent)
+{
+    init();
+}
+
+TComplexFM::TComplexFM(TListDataset *ADS, const QString &AProcName, QWidget *parent)
+    : TCustomDictFM(ADS, AProcName, parent)
+{
+    init();
+}
+
+void TComplexFM::init()
+{
+    setObjectName(QStringLiteral("ComplexFM"));
+    setOkDefault(false);
+}
+
+void TComplexFM::CreateControls()
+{
+    for (const TCardField &f : cardFields()) {
+        uppers = f.fieldName.toUpper();
+        const QString editorName = QStringLiteral("TCX") + uppers;
+        QWidget *host = nullptr;
+        for (QWidget *w : pnlMain->findChildren<QWidget *>(uppers))
+            if (w->objectName() == uppers) {
+                host = w;
+                break;
+            }
+        if (!host)
+            continue;
+        if (auto *rg = qobject_cast<TRadioGroup *>(host)) {
+            rg->setTitle(f.caption);
+            if (!editorOf(f.fieldName))
+                bindEditor(rg, f, TEditorKind::Radio);
+            rg->setEnabled(IsEnabled());
+            continue;
+        }
+        if (auto *cb = qobject_cast<QCheckBox *>(host)) {
+            cb->setText(f.caption);
+            QFont font = cb->font();
+            font.setPointSize(10);
+            cb->setFont(font);
+            if (!editorOf(f.fieldName))
+                bindEditor(cb, f, TEditorKind::Check);
+            continue;
+        }
+        auto *gb = qobject_cast<QGroupBox *>(host);
+        if (!gb)
+            continue;
+        gb->setTitle(f.caption);
+        if (gb->findChild<QWidget *>(editorName))
+            continue;
+        TEditorKind kind = TEditorKind::Text;
+        switch (f.desc.kind) {
+        case TColumnKind::Lookup: kind = TEditorKind::LookupEditList; break;
+        case TColumnKind::Dialog: kind = TEditorKind::Button; break;
+        case TColumnKind::Date: kind = TEditorKind::DateTime; break;
+        case TColumnKind::Money: kind = TEditorKind::Money; break;
+        default: break;
+        }
+        QWidget *ed = createEditor(f, kind, gb, editorName);
+        AlignControl(ed, gb);
+        watch(ed);
+    }
+}
+
+void TComplexFM::AlignControl(QWidget *AControl, QWidget *AParent)
+{
+    auto *l = qobject_cast<QVBoxLayout *>(AParent->layout());
+    if (!l) {
+        delete AParent->layout();
+        l = new QVBoxLayout(AParent);
+        l->setContentsMargins(4, 2, 4, 4);
+        l->addStretch(1);
+    }
+    l->addWidget(AControl, 0, Qt::AlignBottom);
+    AControl->setEnabled(IsEnabled());
+}
+
+void TComplexFM::watch(QWidget *editor)
+{
+    editor->installEventFilter(this);
+    for (QWidget *child : editor->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool TComplexFM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ke->modifiers() == Qt::NoModifier) {
+            // The editor is the direct child of its field's group box.
+            QWidget *w = qobject_cast<QWidget *>(watched);
+            while (w && w->parentWidget() && !qobject_cast<QGroupBox *>(w->parentWidget()))
+                w = w->parentWidget();
+            if (w) {
+                ControlKeyPress(w);
+                return true;
+            }
+        }
+    }
+    return TCustomDictFM::eventFilter(watched, event);
+}
+
+void TComplexFM::ControlKeyPress(QWidget *editor)
+{
+    if (auto *gb = qobject_cast<QGroupBox *>(editor->parentWidget()))
+        FindNextCxControl(gb);
+}
+
+namespace {
+QWidget *firstChild(QWidget *w)
+{
+    const auto kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    return kids.isEmpty() ? nullptr : kids.first();
+}
+} // namespace
+
+void TComplexFM::FindNextCxControl(QWidget *gb)
+{
+    if (!gb)
+        return;
+    // Walk the tab order (every widget, focusable or not) from the field's box to the
+    // next field box; passing the card itself means the walk has wrapped round.
+    bool wrapped = false;
+    for (QWidget *w = gb->nextInFocusChain(); w && w != gb; w = w->nextInFocusChain()) {
+        if (w == this) {
+            wrapped = true;
+            continue;
+        }
+        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
+            continue;
+        if (!qobject_cast<QGroupBox *>(w) && !qobject_cast<QAbstractButton *>(w))
+            continue;
+        QWidget *child = firstChild(w);
+        if (!child || !child->isEnabled() || qobject_cast<QAbstractItemView *>(child) ||
+            qobject_cast<TGridFrame *>(child))
+            continue;
+        if (!wrapped) {
+            child->setFocus(Qt::TabFocusReason);
+            if (auto *le = qobject_cast<QLineEdit *>(child))
+                le->selectAll();
+        } else if (actOK->isEnabled()) {
+            AdvGlowButton1->click();
+        }
+        return;
+    }
+}
+
+void TComplexFM::FormShow()
+{
+    TCustomDictFM::FormShow();
+    if (!pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+        FindNextCxControl(FirstGroupBox);
+}
+
+int TComplexFM::GetIntValue(const QString &FieldName) const
+{
+    for (QGroupBox *gb : pnlMain->findChildren<QGroupBox *>()) {
+        if (gb->objectName().compare(FieldName, Qt::CaseInsensitive) != 0)
+            continue;
+        QWidget *child = firstChild(gb);
+        if (auto *le = qobject_cast<QLineEdit *>(child))
+            return le->text().toInt();
+        if (auto *be = qobject_cast<TButtonEdit *>(child))
+            return be->text().toInt();
+        return 0;
+    }
+    return 0;
+}

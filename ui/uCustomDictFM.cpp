@@ -1,0 +1,495 @@
+#include "ui/uCustomDictFM.h"
+#include "ui/uGridFrame.h"
+#include "ui/uMessages.h"
+
+#include "db/uDataDM.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+const QDateTime kNullDate(QDate(1900, 1, 1), QTime(0, 0));
+
+bool parseMoney(const QString &text, QVariant &out)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty()) {
+        out = QVariant();
+        return true;
+    }
+    static const QRegularExpression re(QStringLiteral("^-?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
+    if (!re.match(t).hasMatch())
+        return false;
+    out = t.toDouble();
+    return true;
+}
+
+QString moneyEditText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    QLocale ru(QLocale::Russian, QLocale::Russia);
+    ru.setNumberOptions(QLocale::OmitGroupSeparator);
+    return ru.toString(v.toDouble(), 'f', 2);
+}
+
+QString keyText(const QVariant &v)
+{
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    return v.isNull() ? QString() : ok ? QString::number(n) : v.toString();
+}
+} // namespace
+
+void fillLookupCombo(QComboBox *combo, TListDataset *lookup, const QString &displayField)
+{
+    combo->clear();
+    if (!lookup)
+        return;
+    lookup->open();
+    const int idCol = lookup->fieldIndex(QStringLiteral("ID"));
+    const int textCol = lookup->fieldIndex(displayField);
+    if (idCol < 0 || textCol < 0)
+        return;
+    for (int r = 0; r < lookup->rowCount(); ++r)
+        combo->addItem(lookup->value(r, textCol).toString(), lookup->value(r, idCol));
+}
+
+// ---------------------------------------------------------------- TButtonEdit
+
+TButtonEdit::TButtonEdit(QWidget *parent) : QWidget(parent)
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    FEdit = new QLineEdit(this);
+    FButton = new QToolButton(this);
+    FButton->setText(QStringLiteral("…"));
+    lay->addWidget(FEdit, 1);
+    lay->addWidget(FButton);
+    setFocusProxy(FEdit);
+    connect(FButton, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
+}
+
+QString TButtonEdit::text() const { return FEdit->text(); }
+void TButtonEdit::setText(const QString &text) { FEdit->setText(text); }
+
+// ---------------------------------------------------------------- TRadioGroup
+
+TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent), FGroup(new QButtonGroup(this))
+{
+    connect(FGroup, &QButtonGroup::idClicked, this, [this] { emit valueChanged(); });
+}
+
+void TRadioGroup::setItems(const QStringList &captions, const QVariantList &values, int columns)
+{
+    for (QAbstractButton *b : FGroup->buttons())
+        delete b;
+    delete layout();
+    auto *grid = new QGridLayout(this);
+    FValues.clear();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *rb = new QRadioButton(captions[i], this);
+        FGroup->addButton(rb, i);
+        grid->addWidget(rb, i / std::max(1, columns), i % std::max(1, columns));
+        FValues << (i < values.size() ? values[i] : QVariant(captions[i]));
+    }
+}
+
+QVariant TRadioGroup::value() const
+{
+    const int id = FGroup->checkedId();
+    return id >= 0 && id < FValues.size() ? FValues[id] : QVariant();
+}
+
+void TRadioGroup::setValue(const QVariant &v)
+{
+    FGroup->setExclusive(false);
+    for (QAbstractButton *b : FGroup->buttons())
+        b->setChecked(false);
+    FGroup->setExclusive(true);
+    for (int i = 0; i < FValues.size(); ++i)
+        if (!v.isNull() && FValues[i].toString() == v.toString())
+            FGroup->button(i)->setChecked(true);
+}
+
+// ---------------------------------------------------------------- TCustomDictFM
+
+TCustomDictFM::TCustomDictFM(TGridView *AGridView, const QString &AProcName, QWidget *parent)
+    : TfmDialog(parent), FProcName(AProcName), GridView(AGridView),
+      Dataset(AGridView ? AGridView->dataset() : nullptr)
+{
+    connect(actOK, &QAction::triggered, this, &TCustomDictFM::actOKExecute);
+    connect(actCancel, &QAction::triggered, this, &TCustomDictFM::actCancelExecute);
+}
+
+TCustomDictFM::TCustomDictFM(TListDataset *ADS, const QString &AProcName, QWidget *parent)
+    : TfmDialog(parent), FProcName(AProcName), Dataset(ADS)
+{
+    connect(actOK, &QAction::triggered, this, &TCustomDictFM::actOKExecute);
+    connect(actCancel, &QAction::triggered, this, &TCustomDictFM::actCancelExecute);
+}
+
+TCustomDictFM::~TCustomDictFM() = default;
+
+void TCustomDictFM::SetEditMode(bool AEditMode) { FEditMode = AEditMode; }
+
+QVector<TCustomDictFM::TCardField> TCustomDictFM::cardFields() const
+{
+    QVector<TCardField> out;
+    if (GridView) {
+        for (const TGridColumn &c : GridView->columns())
+            out.append({c.fieldName, c.desc, c.caption, c.lookup});
+    } else if (Dataset) {
+        // Without a grid every column is a plain field named as it is.
+        for (const TFieldInfo &f : Dataset->fields()) {
+            TColumnDesc d = describeColumn(f.name, f.isFloating());
+            out.append({f.name, d, f.name, nullptr});
+        }
+    }
+    return out;
+}
+
+void TCustomDictFM::CreateDataArray()
+{
+    DataArray.clear();
+    if (!Dataset)
+        return;
+    // The grid's column order is the result-column order, whatever the user did to
+    // the columns on screen: the Edit procedure takes its values by position.
+    for (const TCardField &f : cardFields())
+        DataArray << Dataset->fieldValue(f.fieldName);
+}
+
+QLabel *TCustomDictFM::CreateLabel(QWidget *AParent, const QString &ACaption, const QString &AName)
+{
+    auto *l = new QLabel(ACaption, AParent);
+    l->setObjectName(AName);
+    QFont f = l->font();
+    f.setPointSize(10);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFixedHeight(25);
+    l->setEnabled(IsEnabled());
+    DoCreateLabel(l);
+    return l;
+}
+
+bool TCustomDictFM::IsEnabled() const
+{
+    return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_"));
+}
+
+QWidget *TCustomDictFM::editorOf(const QString &fieldName) const
+{
+    for (const TBoundEditor &b : FEditors)
+        if (b.field.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return b.editor;
+    return nullptr;
+}
+
+bool TCustomDictFM::dataChanged() const
+{
+    if (Dataset && Dataset->modified())
+        return true;
+    for (const TBoundEditor &b : FEditors)
+        if (b.invalid)
+            return true;
+    return false;
+}
+
+QWidget *TCustomDictFM::createEditor(const TCardField &field, TEditorKind kind, QWidget *parent, const QString &name)
+{
+    QWidget *w = nullptr;
+    switch (kind) {
+    case TEditorKind::Money: {
+        auto *e = new QLineEdit(parent);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        w = e;
+        break;
+    }
+    case TEditorKind::Date:
+    case TEditorKind::DateTime: {
+        auto *e = new QDateTimeEdit(parent);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
+        e->setMinimumDateTime(kNullDate);
+        e->setSpecialValueText(QStringLiteral(" "));   // the minimum stands for "no date"
+        w = e;
+        break;
+    }
+    case TEditorKind::Lookup:
+    case TEditorKind::LookupEditList: {
+        auto *e = new QComboBox(parent);
+        fillLookupCombo(e, field.lookup, field.desc.lookupField);
+        if (kind == TEditorKind::LookupEditList) {
+            e->setEditable(true);
+            e->setInsertPolicy(QComboBox::NoInsert);
+        }
+        w = e;
+        break;
+    }
+    case TEditorKind::Button:
+        w = new TButtonEdit(parent);
+        break;
+    default:
+        w = new QLineEdit(parent);
+    }
+    w->setObjectName(name);
+    QFont f = w->font();
+    f.setPointSize(10);
+    w->setFont(f);
+    w->setEnabled(IsEnabled());
+    bindEditor(w, field, kind);
+    return w;
+}
+
+void TCustomDictFM::bindEditor(QWidget *editor, const TCardField &field, TEditorKind kind)
+{
+    FEditors.append({editor, field, kind, false});
+    const int i = FEditors.size() - 1;
+    auto changed = [this, i] {
+        if (!FLoading)
+            editorChanged(FEditors[i]);
+    };
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        connect(e, &QLineEdit::textEdited, this, changed);
+    else if (auto *e = qobject_cast<TButtonEdit *>(editor))
+        connect(e->lineEdit(), &QLineEdit::textEdited, this, changed);
+    else if (auto *e = qobject_cast<QDateTimeEdit *>(editor))
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, changed);
+    else if (auto *e = qobject_cast<QComboBox *>(editor))
+        connect(e, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto *e = qobject_cast<QCheckBox *>(editor))
+        connect(e, &QCheckBox::toggled, this, changed);
+    else if (auto *e = qobject_cast<TRadioGroup *>(editor))
+        connect(e, &TRadioGroup::valueChanged, this, changed);
+}
+
+void TCustomDictFM::editorChanged(TBoundEditor &b)
+{
+    if (!Dataset || !b.editor || Dataset->currentRow() < 0)
+        return;
+    QVariant v;
+    b.invalid = false;
+    switch (b.kind) {
+    case TEditorKind::Money:
+        if (!parseMoney(static_cast<QLineEdit *>(b.editor.data())->text(), v)) {
+            b.invalid = true;   // kept on screen; OK names the field
+            return;
+        }
+        break;
+    case TEditorKind::Date:
+    case TEditorKind::DateTime: {
+        const QDateTime d = static_cast<QDateTimeEdit *>(b.editor.data())->dateTime();
+        v = d == kNullDate ? QVariant() : QVariant(d);
+        break;
+    }
+    case TEditorKind::Lookup:
+    case TEditorKind::LookupEditList: {
+        auto *c = static_cast<QComboBox *>(b.editor.data());
+        if (c->currentIndex() < 0)
+            return;   // a typed text that is not in the list keeps the key
+        v = c->currentData();
+        break;
+    }
+    case TEditorKind::Check:
+        v = static_cast<QCheckBox *>(b.editor.data())->isChecked() ? 1 : 0;
+        break;
+    case TEditorKind::Radio:
+        v = static_cast<TRadioGroup *>(b.editor.data())->value();
+        break;
+    case TEditorKind::Button:
+    case TEditorKind::Text: {
+        const QString t = b.kind == TEditorKind::Button ? static_cast<TButtonEdit *>(b.editor.data())->text()
+                                                        : static_cast<QLineEdit *>(b.editor.data())->text();
+        const int fi = Dataset->fieldIndex(b.field.fieldName);
+        const TFieldType type = fi >= 0 ? Dataset->fields()[fi].type : TFieldType::Text;
+        if (t.isEmpty() && type != TFieldType::Text) {
+            v = QVariant();
+        } else if (type == TFieldType::Integer || type == TFieldType::BigInt) {
+            bool ok = false;
+            const qlonglong n = t.trimmed().toLongLong(&ok);
+            if (!ok) {
+                b.invalid = true;
+                return;
+            }
+            v = n;
+        } else if (b.field.desc.kind == TColumnKind::Money || type == TFieldType::Float || type == TFieldType::Double) {
+            if (!parseMoney(t, v)) {
+                b.invalid = true;
+                return;
+            }
+        } else {
+            v = t;
+        }
+        break;
+    }
+    }
+    Dataset->setFieldValue(b.field.fieldName, v);
+}
+
+void TCustomDictFM::loadEditors()
+{
+    if (!Dataset)
+        return;
+    FLoading = true;
+    for (TBoundEditor &b : FEditors) {
+        if (!b.editor)
+            continue;
+        b.invalid = false;
+        const QVariant v = Dataset->fieldValue(b.field.fieldName);
+        switch (b.kind) {
+        case TEditorKind::Money:
+            static_cast<QLineEdit *>(b.editor.data())->setText(moneyEditText(v));
+            break;
+        case TEditorKind::Date:
+        case TEditorKind::DateTime:
+            static_cast<QDateTimeEdit *>(b.editor.data())->setDateTime(v.isNull() ? kNullDate : v.toDateTime());
+            break;
+        case TEditorKind::Lookup:
+        case TEditorKind::LookupEditList: {
+            auto *c = static_cast<QComboBox *>(b.editor.data());
+            int found = -1;
+            for (int i = 0; i < c->count() && !v.isNull(); ++i)
+                if (keyText(c->itemData(i)) == keyText(v))
+                    found = i;
+            c->setCurrentIndex(found);
+            if (found < 0 && c->isEditable())
+                c->setEditText(QString());
+            break;
+        }
+        case TEditorKind::Check:
+            static_cast<QCheckBox *>(b.editor.data())->setChecked(!v.isNull() && v.toInt() == 1);
+            break;
+        case TEditorKind::Radio:
+            static_cast<TRadioGroup *>(b.editor.data())->setValue(v);
+            break;
+        case TEditorKind::Button:
+            static_cast<TButtonEdit *>(b.editor.data())->setText(v.toString());
+            break;
+        case TEditorKind::Text: {
+            const int fi = Dataset->fieldIndex(b.field.fieldName);
+            const bool fractional = fi >= 0 && Dataset->fields()[fi].isFloating();
+            static_cast<QLineEdit *>(b.editor.data())->setText(fractional ? moneyEditText(v) : v.toString());
+            break;
+        }
+        }
+    }
+    FLoading = false;
+}
+
+void TCustomDictFM::FormShow()
+{
+    CreateControls();
+    SetEditMode(FEditMode);
+    loadEditors();
+}
+
+bool TCustomDictFM::validate(QString &message)
+{
+    for (const TBoundEditor &b : FEditors) {
+        if (!b.editor || !b.editor->isEnabled())
+            continue;
+        QString text;
+        if (auto *e = qobject_cast<QLineEdit *>(b.editor.data()))
+            text = e->text();
+        else if (auto *e = qobject_cast<TButtonEdit *>(b.editor.data()))
+            text = e->text();
+        bool bad = b.invalid;
+        if (auto *d = qobject_cast<QDateTimeEdit *>(b.editor.data())) {
+            bad = !d->hasAcceptableInput();
+            text = d->text();
+        }
+        if (!bad)
+            continue;
+        const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
+        switch (b.kind) {
+        case TEditorKind::Money:
+            message = QStringLiteral("Неверная сумма «%1» в поле «%2».\r\nВведите число, не более двух знаков после запятой.")
+                          .arg(text, caption);
+            break;
+        case TEditorKind::Date:
+        case TEditorKind::DateTime:
+            message = QStringLiteral("Неверная дата «%1» в поле «%2».\r\nВведите дату в виде дд.мм.гггг чч:мм.")
+                          .arg(text, caption);
+            break;
+        default:
+            message = QStringLiteral("Неверное число «%1» в поле «%2».").arg(text, caption);
+        }
+        b.editor->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TCustomDictFM::save()
+{
+    ExecuteError.clear();
+    QString bad;
+    if (!validate(bad)) {
+        ExecuteError = bad;
+        showMessage(this, QStringLiteral("Ошибка"), bad, QMessageBox::Warning);
+        return false;
+    }
+    if (!Dataset)
+        return false;
+    // The Edit procedure runs first and the row is posted after it: a refused Edit
+    // thus leaves no column written through the one-column update, and the card
+    // keeps the user's input for another try.
+    CreateDataArray();
+    try {
+        DataDM->Query().execProc(FProcName, DataArray);
+    } catch (const std::exception &e) {
+        ExecuteError = exceptionText(e);
+        showErrorText(this, ExecuteError);
+        return false;
+    }
+    try {
+        Dataset->post();
+    } catch (const std::exception &e) {
+        ExecuteError = exceptionText(e);
+        return false;
+    }
+    return true;
+}
+
+void TCustomDictFM::actOKExecute()
+{
+    if (ModalResult() != mrOk)
+        return;
+    save();
+}
+
+void TCustomDictFM::actCancelExecute() { setModalResult(mrCancel); }
+
+bool TCustomDictFM::closeQuery()
+{
+    if (ModalResult() == mrOk && !ExecuteError.isEmpty())
+        return false;
+    if (ModalResult() == mrCancel && dataChanged()) {
+        if (askOkCancel(this, QStringLiteral("Подтверждение"), QStringLiteral("Данные были изменены. Сохранить?"))) {
+            if (!save())
+                return false;
+            setModalResult(mrOk);
+            return true;
+        }
+        if (Dataset)
+            Dataset->cancel();
+    }
+    return true;
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Models between a list dataset and the grid: the table model over the dataset's
+// rows (no copy of them), the filter the windows set, and the grouping tree.
+
+#include "db/uColumnKind.h"
+#include "db/uListDataset.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Raw value of a cell (the key for a lookup column), beside Qt::DisplayRole's text.
+constexpr int RawValueRole = Qt::UserRole + 1;
+// Set on the group rows of a grouped grid.
+constexpr int IsGroupRole = Qt::UserRole + 2;
+
+// One grid column, bound to its result column by name.
+struct TGridColumn {
+    QString fieldName;
+    TColumnDesc desc;
+    QString caption;
+    int width = 150;
+    QPointer<TListDataset> lookup;   // lookup columns: the lookup source's list
+};
+
+// Formats money the way the lists show it: "###,##0.00" with the Russian separators.
+QString formatMoney(double value);
+// "dd.mm.yyyy hh:nn"
+QString formatDateTime(const QDateTime &value);
+
+class TDatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDatasetModel(QObject *parent = nullptr);
+
+    void setDataset(TListDataset *ds);
+    TListDataset *dataset() const { return FDataset; }
+
+    const QVector<TGridColumn> &columns() const { return FColumns; }
+    int columnOfField(const QString &name) const;   // exact, then case-insensitive; -1
+    void appendColumn(const TGridColumn &column);
+    void setCaption(int column, const QString &caption);
+    // Field index in the dataset of a model column (-1 when the dataset lacks it).
+    int fieldOf(int column) const { return column >= 0 && column < FFieldIndex.size() ? FFieldIndex[column] : -1; }
+
+    // Display text of a value of a column (lookup resolved, formats applied).
+    QString displayText(int column, const QVariant &raw) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Rebuilds the key -> text maps of the lookup columns (after a lookup list was re-read).
+    void reloadLookups();
+
+private:
+    void resolveFields();
+
+    QPointer<TListDataset> FDataset;
+    QVector<TGridColumn> FColumns;
+    QVector<int> FFieldIndex;
+    QVector<QHash<QString, QString>> FLookupText;   // per column, key text -> display text
+    QList<QMetaObject::Connection> FConnections;
+};
+
+// The filter criteria a window sets: one predicate over source rows.
+class TGridFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using Predicate = std::function<bool(int sourceRow)>;
+    explicit TGridFilterProxy(QObject *parent = nullptr);
+    void setPredicate(Predicate p);
+    bool hasPredicate() const { return bool(FPredicate); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    Predicate FPredicate;
+};
+
+// Groups the rows of a flat source by the values of one or more of its columns
+// (nested in that order). Leaves are the source rows; group rows carry the text
+// "caption : value" in the label column and IsGroupRole.
+class TGridGroupProxy : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TGridGroupProxy(QObject *parent = nullptr);
+    void setSourceModel(QAbstractItemModel *source);
+    QAbstractItemModel *sourceModel() const { return FSource; }
+    void setGroupColumns(const QVector<int> &columns);
+    const QVector<int> &groupColumns() const { return FGroupColumns; }
+    void setLabelColumn(int column);
+
+    QModelIndex mapToSource(const QModelIndex &index) const;   // invalid for group rows
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const;
+    bool isGroup(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Node {
+        Node *parent = nullptr;
+        int rowInParent = 0;
+        QString text;
+        int count = 0;
+        std::vector<std::unique_ptr<Node>> children;   // inner groups
+        std::vector<int> rows;                          // source rows (deepest groups)
+    };
+    void rebuild();
+    void build(Node *node, const std::vector<int> &rows, int level);
+    Node *nodeOf(const QModelIndex &index) const;   // the group an index stands for, or null for a leaf
+
+    QPointer<QAbstractItemModel> FSource;
+    QVector<int> FGroupColumns;
+    int FLabelColumn = 0;
+    std::unique_ptr<Node> FRoot;
+    QList<QMetaObject::Connection> FConnections;
+};

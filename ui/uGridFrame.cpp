@@ -1,0 +1,600 @@
+#include "ui/uGridFrame.h"
+#include "ui/uBaseForm.h"
+#include "ui/uBaseSingleForm.h"
+#include "ui/uCustomDictFM.h"
+#include "ui/uMessages.h"
+
+#include "db/uDataDM.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+int TGridFrame::AddWaitMs = 1000;
+
+// ---------------------------------------------------------------- TGridView
+
+TGridView::TGridView(QWidget *parent) : QTreeView(parent)
+{
+    FModel = new TDatasetModel(this);
+    FFilter = new TGridFilterProxy(this);
+    FFilter->setSourceModel(FModel);
+    FGroup = new TGridGroupProxy(this);
+    FGroup->setSourceModel(FFilter);
+    setModel(FGroup);
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setAlternatingRowColors(true);
+    setAllColumnsShowFocus(true);
+    setItemsExpandable(true);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSortingEnabled(true);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (!FFitting && logical < FBaseWidth.size() && newSize > 0)
+            FBaseWidth[logical] = newSize;
+    });
+}
+
+int TGridView::sourceRow(const QModelIndex &viewIndex) const
+{
+    const QModelIndex f = FGroup->mapToSource(viewIndex);
+    if (!f.isValid())
+        return -1;
+    const QModelIndex s = FFilter->mapToSource(f);
+    return s.isValid() ? s.row() : -1;
+}
+
+QModelIndex TGridView::viewIndexOfRow(int sourceRow, int column) const
+{
+    if (sourceRow < 0 || sourceRow >= FModel->rowCount() || FModel->columnCount() == 0)
+        return {};
+    const QModelIndex f = FFilter->mapFromSource(FModel->index(sourceRow, column));
+    return f.isValid() ? FGroup->mapFromSource(f) : QModelIndex();
+}
+
+void TGridView::setBaseWidth(int column, int width)
+{
+    if (FBaseWidth.size() <= column)
+        FBaseWidth.resize(column + 1);
+    FBaseWidth[column] = width;
+}
+
+void TGridView::fitColumns()
+{
+    const int avail = viewport()->width();
+    int total = 0;
+    for (int c = 0; c < FBaseWidth.size() && c < header()->count(); ++c)
+        if (!header()->isSectionHidden(c))
+            total += FBaseWidth[c];
+    if (total <= 0 || avail <= 0)
+        return;
+    FFitting = true;
+    int used = 0, last = -1;
+    for (int c = 0; c < FBaseWidth.size() && c < header()->count(); ++c) {
+        if (header()->isSectionHidden(c))
+            continue;
+        const int w = std::max(20, FBaseWidth[c] * avail / total);
+        header()->resizeSection(c, w);
+        used += w;
+        last = c;
+    }
+    if (last >= 0 && used != avail)
+        header()->resizeSection(last, std::max(20, header()->sectionSize(last) + avail - used));
+    FFitting = false;
+}
+
+void TGridView::resizeEvent(QResizeEvent *e)
+{
+    QTreeView::resizeEvent(e);
+    fitColumns();
+}
+
+void TGridView::paintEvent(QPaintEvent *e)
+{
+    QTreeView::paintEvent(e);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, emptyText);
+    }
+}
+
+// ---------------------------------------------------------------- TFooterBar
+
+TFooterBar::TFooterBar(TGridView *view, QWidget *parent) : QWidget(parent), FView(view)
+{
+    setVisible(false);
+    auto upd = [this] { update(); };
+    connect(view->header(), &QHeaderView::sectionResized, this, upd);
+    connect(view->header(), &QHeaderView::sectionMoved, this, upd);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, upd);
+    auto re = [this] { recalc(); };
+    QAbstractItemModel *f = view->filterModel();
+    connect(f, &QAbstractItemModel::modelReset, this, re);
+    connect(f, &QAbstractItemModel::layoutChanged, this, re);
+    connect(f, &QAbstractItemModel::rowsInserted, this, re);
+    connect(f, &QAbstractItemModel::rowsRemoved, this, re);
+    connect(f, &QAbstractItemModel::dataChanged, this, re);
+}
+
+void TFooterBar::setSum(int column, std::function<QString(double)> format)
+{
+    for (Sum &s : FSums)
+        if (s.column == column) {
+            s.format = std::move(format);
+            recalc();
+            return;
+        }
+    FSums.append({column, std::move(format), 0});
+    setVisible(true);
+    recalc();
+}
+
+void TFooterBar::recalc()
+{
+    if (FSums.isEmpty())
+        return;
+    TGridFilterProxy *f = FView->filterModel();
+    TDatasetModel *m = FView->datasetModel();
+    TListDataset *ds = m->dataset();
+    for (Sum &s : FSums) {
+        s.value = 0;
+        const int field = m->fieldOf(s.column);
+        if (!ds || field < 0)
+            continue;
+        const int n = f->rowCount();
+        for (int r = 0; r < n; ++r)
+            s.value += ds->value(f->mapToSource(f->index(r, 0)).row(), field).toDouble();
+    }
+    update();
+}
+
+double TFooterBar::sum(int column) const
+{
+    for (const Sum &s : FSums)
+        if (s.column == column)
+            return s.value;
+    return 0;
+}
+
+QString TFooterBar::text(int column) const
+{
+    for (const Sum &s : FSums)
+        if (s.column == column)
+            return s.format ? s.format(s.value) : formatMoney(s.value);
+    return {};
+}
+
+QSize TFooterBar::sizeHint() const { return {100, fontMetrics().height() + 8}; }
+
+void TFooterBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::ButtonText));
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    const int x0 = FView->viewport()->mapTo(this, QPoint(0, 0)).x();
+    for (const Sum &s : FSums) {
+        if (FView->header()->isSectionHidden(s.column))
+            continue;
+        const int x = x0 + FView->header()->sectionViewportPosition(s.column);
+        const int w = FView->header()->sectionSize(s.column);
+        p.drawText(QRect(x + 2, 0, w - 6, height()), Qt::AlignRight | Qt::AlignVCenter, text(s.column));
+    }
+}
+
+// ---------------------------------------------------------------- TGridFrame
+
+TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    gbGrid = new QGroupBox(this);
+    gbGrid->setObjectName(QStringLiteral("gbGrid"));
+    lay->addWidget(gbGrid);
+    auto *inner = new QVBoxLayout(gbGrid);
+    inner->setContentsMargins(2, 2, 2, 2);
+    inner->setSpacing(0);
+
+    auto makeAction = [this](const QString &caption, const QString &name, QStyle::StandardPixmap icon) {
+        auto *a = new QAction(style()->standardIcon(icon), caption, this);
+        a->setObjectName(name);
+        a->setToolTip(caption);
+        return a;
+    };
+    actAdd = makeAction(QStringLiteral("Добавить"), QStringLiteral("actAdd"), QStyle::SP_FileDialogNewFolder);
+    actEdit = makeAction(QStringLiteral("Изменить"), QStringLiteral("actEdit"), QStyle::SP_FileDialogDetailedView);
+    actDel = makeAction(QStringLiteral("Удалить"), QStringLiteral("actDel"), QStyle::SP_TrashIcon);
+    actRefresh = makeAction(QStringLiteral("Обновить"), QStringLiteral("actRefresh"), QStyle::SP_BrowserReload);
+    actDblClick = makeAction(QStringLiteral("Выбрать"), QStringLiteral("actDblClick"), QStyle::SP_DialogOkButton);
+
+    sToolBar1 = new QToolBar(gbGrid);
+    sToolBar1->setObjectName(QStringLiteral("sToolBar1"));
+    sToolBar1->setFixedHeight(42);
+    sToolBar1->setIconSize(QSize(24, 24));
+    for (QAction *a : {actRefresh, actAdd, actEdit, actDel}) {
+        sToolBar1->addAction(a);
+        if (auto *b = qobject_cast<QToolButton *>(sToolBar1->widgetForAction(a)))
+            b->setFixedSize(40, 40);
+    }
+    inner->addWidget(sToolBar1);
+
+    GridView = new TGridView(gbGrid);
+    GridView->setObjectName(QStringLiteral("GridView"));
+    inner->addWidget(GridView, 1);
+    Footer = new TFooterBar(GridView, gbGrid);
+    inner->addWidget(Footer);
+
+    connect(actRefresh, &QAction::triggered, this, [this] { FHandlers.contains(actRefresh) ? FHandlers[actRefresh]() : Refresh(); });
+    connect(actAdd, &QAction::triggered, this, [this] { FHandlers.contains(actAdd) ? FHandlers[actAdd]() : Add(); });
+    connect(actEdit, &QAction::triggered, this, [this] { FHandlers.contains(actEdit) ? FHandlers[actEdit]() : Edit(); });
+    connect(actDel, &QAction::triggered, this, [this] { FHandlers.contains(actDel) ? FHandlers[actDel]() : Delete(); });
+    connect(GridView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (GridView->sourceRow(i) >= 0)
+            DblClick();
+    });
+    connect(GridView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur) { syncDatasetToView(cur); });
+    // A model reset (refresh, new filter) leaves no current index: put the cursor back.
+    connect(GridView->groupModel(), &QAbstractItemModel::modelReset, this, [this] {
+        spanGroupRows({});
+        syncViewToDataset();
+    });
+}
+
+TGridFrame::~TGridFrame()
+{
+    delete DictFM;
+}
+
+void TGridFrame::setDataset(TListDataset *ds)
+{
+    disconnect(FCurrentConn);
+    GridView->datasetModel()->setDataset(ds);
+    if (ds)
+        FCurrentConn = connect(ds, &TListDataset::currentRowChanged, this, [this] { syncViewToDataset(); });
+}
+
+void TGridFrame::setActionHandler(QAction *action, std::function<void()> handler)
+{
+    if (handler)
+        FHandlers[action] = std::move(handler);
+    else
+        FHandlers.remove(action);
+}
+
+void TGridFrame::switchOff(QAction *action)
+{
+    action->setEnabled(false);
+    action->setVisible(false);
+}
+
+void TGridFrame::runAction(QAction *action)
+{
+    if (action->isEnabled())
+        action->trigger();
+}
+
+void TGridFrame::syncViewToDataset()
+{
+    TListDataset *ds = dataset();
+    if (FSyncing || !ds)
+        return;
+    FSyncing = true;
+    const QModelIndex idx = GridView->viewIndexOfRow(ds->currentRow());
+    if (idx.isValid()) {
+        GridView->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        GridView->selectionModel()->clearSelection();
+    }
+    FSyncing = false;
+}
+
+void TGridFrame::syncDatasetToView(const QModelIndex &current)
+{
+    TListDataset *ds = dataset();
+    // An edited row is never left from the grid: moving would drop the card's input.
+    if (FSyncing || !ds || ds->modified())
+        return;
+    const int row = GridView->sourceRow(current);
+    if (row < 0)
+        return;
+    FSyncing = true;
+    ds->setCurrentRow(row);
+    FSyncing = false;
+}
+
+int TGridFrame::columnOf(const QString &fieldName) const { return GridView->datasetModel()->columnOfField(fieldName); }
+
+QString TGridFrame::columnCaption(const QString &fieldName) const
+{
+    const int c = columnOf(fieldName);
+    return c < 0 ? QString() : GridView->columns()[c].caption;
+}
+
+int TGridFrame::visibleRowCount() const { return GridView->filterModel()->rowCount(); }
+
+bool TGridFrame::createColumn(const TFieldInfo &field)
+{
+    TGridColumn col;
+    col.fieldName = field.name;
+    col.desc = describeColumn(field.name, field.isFloating());
+    if (!col.desc.valid)
+        return false;
+    col.caption = col.desc.caption;
+    switch (col.desc.kind) {
+    case TColumnKind::Lookup: {
+        TListDataset *lk = DataDM ? DataDM->lookupSource(col.desc.lookupName) : nullptr;
+        if (!lk)
+            return false;
+        lk->open();
+        if (lk->fieldIndex(col.desc.lookupField) < 0 || lk->fieldIndex(QStringLiteral("ID")) < 0)
+            return false;
+        col.lookup = lk;
+        col.width = 150;
+        break;
+    }
+    case TColumnKind::Check:
+        col.width = 80;
+        break;
+    case TColumnKind::Money:
+        col.width = 250;
+        break;
+    default:
+        col.width = 150;
+    }
+    TDatasetModel *m = GridView->datasetModel();
+    m->appendColumn(col);
+    const int c = m->columnCount() - 1;
+    GridView->setBaseWidth(c, col.width);
+    GridView->header()->resizeSection(c, col.width);
+    GridView->setColumnHidden(c, col.desc.hiddenInList);
+    return true;
+}
+
+void TGridFrame::createColumns()
+{
+    TListDataset *ds = dataset();
+    bool added = false;
+    for (const TFieldInfo &f : ds->fields())
+        if (columnOf(f.name) < 0 || GridView->columns()[columnOf(f.name)].fieldName != f.name)
+            added |= createColumn(f);
+    if (added) {
+        GridView->fitColumns();
+    }
+}
+
+QString TGridFrame::captionFile()
+{
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return (DataDM ? DataDM->UserIniFolder : QString()) + base + QStringLiteral(".ini");
+}
+
+QString TGridFrame::captionSection() const
+{
+    // The owning window's name: the nearest list window, dialog or card.
+    QString form;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<TfmBase *>(w) || qobject_cast<TfmBaseSingleForm *>(w) || w->isWindow()) {
+            form = w->objectName();
+            break;
+        }
+    }
+    return form + QLatin1Char('.') + objectName();
+}
+
+void TGridFrame::readWriteCaptions()
+{
+    TDatasetModel *m = GridView->datasetModel();
+    if (m->columnCount() == 0)
+        return;
+    QSettings ini(captionFile(), QSettings::IniFormat);
+    ini.beginGroup(captionSection());
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const TGridColumn &col = m->columns()[c];
+        const QString v = ini.value(col.fieldName, col.caption).toString();
+        if (v != col.caption)
+            m->setCaption(c, v);
+    }
+    for (int c = 0; c < m->columnCount(); ++c)
+        ini.setValue(m->columns()[c].fieldName, m->columns()[c].caption);
+    ini.endGroup();
+    ini.sync();
+}
+
+void TGridFrame::Refresh()
+{
+    TListDataset *ds = dataset();
+    const QModelIndex top = GridView->indexAt(QPoint(1, 1));
+    const int topRow = top.isValid() && !GridView->groupModel()->isGroup(top) ? GridView->sourceRow(top) : -1;
+    const int current = ds ? ds->currentRow() : -1;
+    if (ds) {
+        try {
+            ds->close();
+            ds->open();
+            createColumns();
+        } catch (const std::exception &e) {
+            showMessage(this, QStringLiteral("Ошибка обновления"),
+                        QStringLiteral("Не удалось обновить таблицу\r\nПричина: ") + exceptionText(e),
+                        QMessageBox::Critical);
+        }
+    }
+    readWriteCaptions();
+    if (ds && ds->rowCount() > 0) {
+        ds->setCurrentRow(std::clamp(current, 0, ds->rowCount() - 1));
+        syncViewToDataset();
+        if (topRow >= 0) {
+            const QModelIndex t = GridView->viewIndexOfRow(std::min(topRow, ds->rowCount() - 1));
+            if (t.isValid())
+                GridView->scrollTo(t, QAbstractItemView::PositionAtTop);
+        }
+    }
+    emit refreshed();
+}
+
+void TGridFrame::freeCard()
+{
+    delete DictFM;
+    DictFM = nullptr;
+}
+
+void TGridFrame::Add()
+{
+    if (!DictFM && CreateDictFM)
+        CreateDictFM();
+    if (!DictFM)
+        return;
+    DictFM->setWindowTitle(AddCaption);
+    DictFM->SetEditMode(false);
+    try {
+        DataDM->Query().execProc(ProcName + QStringLiteral("Empty"));
+        NewID = DataDM->Query().firstOutput().toInt();
+    } catch (const std::exception &e) {
+        freeCard();
+        showErrorText(this, exceptionText(e));
+        return;
+    }
+    bool accepted = false;
+    try {
+        runAction(actRefresh);
+        if (InitValues)
+            InitValues(nullptr);
+        if (AddWaitMs > 0) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < AddWaitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        dataset()->locate(QStringLiteral("ID"), NewID);
+        accepted = DictFM->Execute();
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionClassName(e) + QStringLiteral(": ") + exceptionText(e));
+        accepted = false;
+    }
+    if (!accepted) {
+        try {
+            if (TListDataset *ds = dataset())
+                ds->cancel();
+            DataDM->Query().execProc(ProcName + QStringLiteral("Del"), {NewID});
+        } catch (const std::exception &e) {
+            freeCard();
+            showErrorText(this, exceptionText(e));
+            return;
+        }
+    }
+    runAction(actRefresh);
+    freeCard();
+}
+
+void TGridFrame::Edit()
+{
+    if (!DictFM && CreateDictFM)
+        CreateDictFM();
+    if (!DictFM)
+        return;
+    DictFM->setWindowTitle(EditCaption);
+    DictFM->SetEditMode(true);
+    const bool ok = DictFM->Execute();
+    if (!ok) {
+        if (TListDataset *ds = dataset())
+            ds->cancel();   // nothing half-applied stays in the list
+    }
+    if (ok)
+        runAction(actRefresh);
+    freeCard();
+}
+
+void TGridFrame::Delete()
+{
+    TListDataset *ds = dataset();
+    if (!ds || ds->currentRow() < 0)
+        return;
+    const QString question = DelCaption.trimmed().isEmpty()
+                                 ? QStringLiteral("Вы уверены, что хотите удалить выбранную строку?")
+                                 : DelCaption;
+    if (!askOkCancel(this, QStringLiteral("Подтверждение"), question))
+        return;
+    try {
+        DataDM->Query().execProc(ProcName + QStringLiteral("Del"), {ds->fieldValue(QStringLiteral("ID"))});
+    } catch (const EDatabaseError &e) {
+        showErrorText(this, e.message());
+        return;
+    } catch (const std::exception &e) {
+        showErrorText(this, QStringLiteral("Ошибка при удалении.\r\nТекст ошибки:\r\n") + exceptionClassName(e) +
+                                QLatin1Char(' ') + exceptionText(e));
+        return;
+    }
+    runAction(actRefresh);
+}
+
+void TGridFrame::DblClick()
+{
+    if (actEdit->isEnabled() && actEdit->isVisible())
+        Edit();
+    else if (actDblClick->isEnabled() && actDblClick->isVisible())
+        actDblClick->trigger();
+}
+
+void TGridFrame::setFilter(TGridFilterProxy::Predicate predicate)
+{
+    GridView->filterModel()->setPredicate(std::move(predicate));
+    syncViewToDataset();
+}
+
+void TGridFrame::setGroupColumns(const QStringList &fieldNames)
+{
+    QVector<int> cols;
+    for (const QString &n : fieldNames)
+        if (int c = columnOf(n); c >= 0)
+            cols << c;
+    GridView->setRootIsDecorated(!cols.isEmpty());
+    GridView->groupModel()->setGroupColumns(cols);
+    syncViewToDataset();
+}
+
+void TGridFrame::spanGroupRows(const QModelIndex &parent)
+{
+    TGridGroupProxy *g = GridView->groupModel();
+    if (g->groupColumns().isEmpty())
+        return;
+    for (int r = 0, n = g->rowCount(parent); r < n; ++r) {
+        const QModelIndex i = g->index(r, 0, parent);
+        if (!g->isGroup(i))
+            return;
+        GridView->setFirstColumnSpanned(r, parent, true);
+        spanGroupRows(i);
+    }
+}
+
+void TGridFrame::expandAll()
+{
+    GridView->expandAll();
+}
+
+void TGridFrame::addFooterSum(const QString &fieldName, std::function<QString(double)> format)
+{
+    const int c = columnOf(fieldName);
+    if (c >= 0)
+        Footer->setSum(c, std::move(format));
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The one list component: a read-only grid over a list dataset of the data module,
+// a toolbar with refresh/add/edit/delete, and the protocols that tie the grid to
+// one procedure set (Empty, Edit through a record card, Del).
+
+#include "ui/uDatasetModel.h"
+
+#include <QTreeView>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QToolBar;
+class TCustomDictFM;
+class TQuery;
+
+// The grid view: columns are the model's columns (result-column order); the user
+// may move, hide and resize them, which never changes that order.
+class TGridView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TGridView(QWidget *parent = nullptr);
+    TDatasetModel *datasetModel() const { return FModel; }
+    TGridFilterProxy *filterModel() const { return FFilter; }
+    TGridGroupProxy *groupModel() const { return FGroup; }
+    TListDataset *dataset() const { return FModel->dataset(); }
+    const QVector<TGridColumn> &columns() const { return FModel->columns(); }
+    int columnCount() const { return FModel->columnCount(); }
+
+    // Source row of a view index (-1 for group rows and nothing).
+    int sourceRow(const QModelIndex &viewIndex) const;
+    QModelIndex viewIndexOfRow(int sourceRow, int column = 0) const;
+
+    // Scales the visible columns to fill the width, keeping their proportions.
+    void fitColumns();
+    void setBaseWidth(int column, int width);
+
+    QString emptyText = QStringLiteral("Нет данных");
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    TDatasetModel *FModel;
+    TGridFilterProxy *FFilter;
+    TGridGroupProxy *FGroup;
+    QVector<int> FBaseWidth;
+    bool FFitting = false;
+};
+
+// Sums under the grid, kept in line with the grid's columns.
+class TFooterBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFooterBar(TGridView *view, QWidget *parent = nullptr);
+    void setSum(int column, std::function<QString(double)> format);
+    bool hasSums() const { return !FSums.isEmpty(); }
+    QString text(int column) const;   // as shown
+    double sum(int column) const;
+    void recalc();
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    TGridView *FView;
+    struct Sum {
+        int column;
+        std::function<QString(double)> format;
+        double value = 0;
+    };
+    QVector<Sum> FSums;
+};
+
+class TGridFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridFrame(QWidget *parent = nullptr);
+    ~TGridFrame() override;
+
+    QGroupBox *gbGrid = nullptr;
+    QAction *actAdd = nullptr;
+    QAction *actEdit = nullptr;
+    QAction *actDel = nullptr;
+    TGridView *GridView = nullptr;
+    QAction *actRefresh = nullptr;
+    QToolBar *sToolBar1 = nullptr;
+    QAction *actDblClick = nullptr;
+    TFooterBar *Footer = nullptr;
+
+    QString ProcName;
+    TCustomDictFM *DictFM = nullptr;
+    QString EditCaption, AddCaption, DelCaption;
+    std::function<void(QObject *sender)> InitValues;
+    int NewID = 0;
+    std::function<void()> CreateDictFM;
+
+    // How long the add protocol lets the list settle before locating the new row.
+    static int AddWaitMs;
+
+    // The list dataset (the frame's data source).
+    void setDataset(TListDataset *ds);
+    TListDataset *dataset() const { return GridView->dataset(); }
+
+    // A window's own step in place of the frame's for actRefresh/actAdd/actEdit/actDel.
+    void setActionHandler(QAction *action, std::function<void()> handler);
+    // Switches an action off and hides it (also its toolbar button).
+    static void switchOff(QAction *action);
+
+    // The protocol steps, public so that a window's own handler can call them.
+    void Refresh();
+    void Add();
+    void Edit();
+    void Delete();
+    void DblClick();
+
+    // Filter criteria: a predicate over dataset rows; null shows all rows.
+    void setFilter(TGridFilterProxy::Predicate predicate);
+    void clearFilter() { setFilter(nullptr); }
+    // Grouping by result columns, nested in the given order; empty list: flat.
+    void setGroupColumns(const QStringList &fieldNames);
+    void expandAll();
+    // A footer with the sum of a column; format null: "###,##0.00".
+    void addFooterSum(const QString &fieldName, std::function<QString(double)> format = nullptr);
+
+    // Grid column of a result column (-1: none) and its caption.
+    int columnOf(const QString &fieldName) const;
+    QString columnCaption(const QString &fieldName) const;
+    // Rows as the user sees them (after filter), for windows and tests.
+    int visibleRowCount() const;
+
+    // The caption file and this frame's section in it.
+    static QString captionFile();
+    QString captionSection() const;
+
+signals:
+    void refreshed();
+
+private:
+    void createColumns();
+    bool createColumn(const TFieldInfo &field);
+    void readWriteCaptions();
+    void syncViewToDataset();
+    void syncDatasetToView(const QModelIndex &current);
+    void runAction(QAction *action);
+    void freeCard();
+    void spanGroupRows(const QModelIndex &parent);
+
+    QHash<QAction *, std::function<void()>> FHandlers;
+    bool FSyncing = false;
+    QMetaObject::Connection FCurrentConn;
+};

@@ -1,0 +1,55 @@
+#include "ui/uMessages.h"
+#include "db/uFbDatabase.h"
+
+#include <QApplication>
+
+namespace {
+TUiMessageHook &hook()
+{
+    static TUiMessageHook h;
+    return h;
+}
+
+QMessageBox::StandardButton run(QWidget *parent, const TUiMessage &m)
+{
+    if (hook())
+        return hook()(m);
+    QMessageBox box(m.icon, m.caption, m.text, m.buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
+void setUiMessageHook(TUiMessageHook h) { hook() = std::move(h); }
+
+bool askOkCancel(QWidget *parent, const QString &caption, const QString &text)
+{
+    return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel}) ==
+           QMessageBox::Ok;
+}
+
+void showMessage(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)
+{
+    run(parent, {icon, caption, text, QMessageBox::Ok});
+}
+
+void showErrorText(QWidget *parent, const QString &text)
+{
+    QString caption = QApplication::applicationDisplayName();
+    if (caption.isEmpty())
+        caption = QStringLiteral("Ошибка");
+    run(parent, {QMessageBox::Critical, caption, text, QMessageBox::Ok});
+}
+
+QString exceptionText(const std::exception &e)
+{
+    if (auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString exceptionClassName(const std::exception &e)
+{
+    if (dynamic_cast<const EDatabaseError *>(&e))
+        return QStringLiteral("EDatabaseError");
+    return QStringLiteral("Exception");
+}

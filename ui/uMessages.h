@@ -1,0 +1,29 @@
+#pragma once
+// Every question and message box of the generic UI goes through these functions,
+// so that a test (or a script) can answer them without a person at the screen.
+
+#include <QMessageBox>
+#include <functional>
+
+struct TUiMessage {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Returns the button pressed. When no hook is set a real message box runs.
+using TUiMessageHook = std::function<QMessageBox::StandardButton(const TUiMessage &)>;
+void setUiMessageHook(TUiMessageHook hook);
+
+// OK/Cancel question; true when OK was pressed.
+bool askOkCancel(QWidget *parent, const QString &caption, const QString &text);
+// A message with one OK button.
+void showMessage(QWidget *parent, const QString &caption, const QString &text,
+                 QMessageBox::Icon icon = QMessageBox::Information);
+// The application-wide error display: a box with the error's text.
+void showErrorText(QWidget *parent, const QString &text);
+// Text of a caught exception as the user sees it (the database's own text for database errors).
+QString exceptionText(const std::exception &e);
+// Class name of a caught exception, for the messages that name it.
+QString exceptionClassName(const std::exception &e);
