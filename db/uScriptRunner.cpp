@@ -165,7 +165,7 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
             } else {
                 FDb->execute(s.text);
                 if (ddlRe.match(s.text).hasMatch())
-                    FDb->commit();
+                    FDb->commitRetaining();
             }
             ++FExecuted;
         } catch (const EDatabaseError &e) {
