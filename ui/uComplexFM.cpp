@@ -88,6 +88,7 @@ void TComplexFM::AlignControl(QWidget *AControl, QWidget *AParent)
     }
     l->addWidget(AControl, 0, Qt::AlignBottom);
     AControl->setEnabled(IsEnabled());
+    AControl->show();   // the card is already up when its editors are made
 }
 
 void TComplexFM::watch(QWidget *editor)

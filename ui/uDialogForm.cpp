@@ -116,7 +116,7 @@ void TfmDialog::tryClose()
         FModalResult = mrNone;
         return;
     }
-    QDialog::done(FModalResult == mrOk ? QDialog::Accepted : QDialog::Rejected);
+    done(FModalResult == mrOk ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TfmDialog::accept()

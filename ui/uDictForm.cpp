@@ -69,6 +69,7 @@ void TDictFM::DoCreateLabel(QLabel *label)
 {
     auto *l = static_cast<QVBoxLayout *>(gbNames->layout());
     l->insertWidget(l->count() - 1, label);
+    label->show();
     // The card grows to show every field: label bottom + the card outside its panel + 30.
     FLabelBottom = 10 + (l->count() - 1) * (25 + l->spacing());
     const int outside = height() - pnlMain->height();
@@ -81,6 +82,7 @@ void TDictFM::AlignControl(QWidget *AControl, QWidget *AParent)
     auto *l = static_cast<QVBoxLayout *>(AParent->layout());
     l->insertWidget(l->count() - 1, AControl);
     AControl->setEnabled(IsEnabled());
+    AControl->show();   // the card is already up when its editors are made
 }
 
 void TDictFM::readLabelCaptions()

@@ -8,11 +8,29 @@
 #include "ui/uMessages.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <deque>
 #include <functional>
 
 class UiTest : public DbTest {
+public:
+    // Types text into a widget with real key events.
+    static void typeText(QWidget *w, const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &press);
+        }
+    }
+    static void pressKey(QWidget *w, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+
 protected:
     void SetUp() override
     {
@@ -29,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        pendingSteps().clear();
         setUiMessageHook(nullptr);
         DbTest::TearDown();
     }
@@ -37,9 +56,14 @@ protected:
     // f runs inside the dialog's own event loop, like a person at the screen.
     void onNextDialog(std::function<void(TCustomDictFM *)> f)
     {
-        pending.push_back(std::move(f));
+        onNextModal([f](QDialog *d) { f(qobject_cast<TCustomDictFM *>(d)); });
+    }
+    void onNextModal(std::function<void(QDialog *)> f)
+    {
+        pendingSteps().push_back(std::move(f));
         armPending();
     }
+
 
     // The message texts seen so far.
     QStringList texts() const
@@ -54,31 +78,40 @@ protected:
     std::vector<TUiMessage> messages;
 
 private:
-    void armPending()
+    using Step = std::function<void(QDialog *)>;
+    // Kept outside the fixture: a queued poll may outlive the test that armed it.
+    static std::deque<Step> &pendingSteps()
     {
-        QTimer::singleShot(0, [this] { poll(); });
+        static std::deque<Step> steps;
+        return steps;
     }
-    void poll()
+    static void armPending()
     {
+        QTimer::singleShot(0, qApp, [] { poll(); });
+    }
+    static void poll()
+    {
+        auto &pending = pendingSteps();
         if (pending.empty())
             return;
-        auto *card = qobject_cast<TCustomDictFM *>(QApplication::activeModalWidget());
+        auto *card = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!card || !card->isVisible()) {
-            QTimer::singleShot(5, [this] { poll(); });
+            QTimer::singleShot(5, qApp, [] { poll(); });
             return;
         }
-        auto f = std::move(pending.front());
+        Step f = std::move(pending.front());
         pending.pop_front();
         f(card);
-        // A card that stays open after f (a failed save) would block the test for ever:
-        // the next step must be queued by the test, otherwise close it.
-        if (pending.empty() && card->isVisible())
-            QTimer::singleShot(0, card, [card] {
-                if (card->isVisible())
-                    card->QDialog::done(QDialog::Rejected);
-            });
-        else
+        // A card that stays open after the last step (a failed save) would block the
+        // test for ever: close it.
+        if (pending.empty()) {
+            if (card->isVisible())
+                QTimer::singleShot(0, card, [card] {
+                    if (card->isVisible())
+                        card->QDialog::done(QDialog::Rejected);
+                });
+        } else {
             armPending();
+        }
     }
-    std::deque<std::function<void(TCustomDictFM *)>> pending;
 };
