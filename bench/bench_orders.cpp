@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -121,6 +122,15 @@ QString filledDatabase()
         TDataDM dm(optionsFor(folder));
         if (dm.initFailed())
             throw std::runtime_error("the bench database did not start");
+    }
+    // Synchronous page writes would make the fill wait on the disk for minutes;
+    // the reads measured here do not care. Without gfix the fill is just slower.
+    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
+                                               folder + QStringLiteral("app/db/database.fdb")});
+    {
+        TDataDM dm(optionsFor(folder));
+        if (dm.initFailed())
+            throw std::runtime_error("the bench database did not open");
         std::fprintf(stderr, "filling %d orders ...\n", kOrders);
         dm.db().execute(fillSql());
         dm.db().commit();
