@@ -203,7 +203,9 @@ BEGIN
              S.SUMM * OS.CNT, E.EMPL_NAME, OS.ID_EMPL,
              S.PAYOUT, S.PAYVALUE, S.DURATION, S.COMMENT
       FROM ORDSERV OS
-      JOIN SERV S ON S.ID = OS.ID_SERV
+      -- "+ 0": start from the order's lines; led by the small SERV table the
+      -- engine would merge two whole foreign-key indexes on every call
+      JOIN SERV S ON S.ID = OS.ID_SERV + 0
       LEFT JOIN EMPLS E ON E.ID = OS.ID_EMPL
       WHERE OS.ID_ORD = :ID_ORDER
       INTO :ID, :SYS_ID_SERV, :SERV_NAME, :PRICE, :CNT, :NDS,
@@ -274,8 +276,9 @@ RETURNS (
 AS
 BEGIN
   -- a service is in an order once; adding it again returns its line
+  -- the order's few lines are searched; a service's index spans every order
   SELECT FIRST 1 ID FROM ORDSERV
-   WHERE ID_ORD = :ID_ORD AND ID_SERV = :ID_SERV
+   WHERE ID_ORD = :ID_ORD AND ID_SERV + 0 = :ID_SERV
    ORDER BY ID
     INTO :ID;
   IF (ID IS NULL) THEN

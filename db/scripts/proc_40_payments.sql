@@ -161,7 +161,7 @@ BEGIN
      current debt. The debt is stored only when the dialog is accepted. */
   SELECT SUM(S.SUMM * OS.CNT)
     FROM ORDSERV OS
-    JOIN SERV S ON S.ID = OS.ID_SERV
+    JOIN SERV S ON S.ID = OS.ID_SERV + 0   -- lines first, see spOrdServOpen
    WHERE OS.ID_ORD = :ID_ORD
     INTO :TOTAL;
 

@@ -152,8 +152,9 @@ BEGIN
                     ELSE S.PAYVALUE
                END)
       FROM ORDSERV OS
-      JOIN ORDERS O ON O.ID = OS.ID_ORD
-      JOIN SERV S ON S.ID = OS.ID_SERV
+      -- "+ 0": start from the employee's lines, not from a whole-index merge
+      JOIN ORDERS O ON O.ID = OS.ID_ORD + 0
+      JOIN SERV S ON S.ID = OS.ID_SERV + 0
      WHERE OS.ID_EMPL = :ID
        AND O.CLOSE_DATE IS NOT NULL
       INTO :EARNED;
