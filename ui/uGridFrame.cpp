@@ -116,6 +116,35 @@ void TGridView::paintEvent(QPaintEvent *e)
     }
 }
 
+void TGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.data(IsGroupRole).toBool()) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    // A group row: its text across the whole row, whatever columns are hidden or moved.
+    painter->save();
+    const QRect r = option.rect;
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->fillRect(r, selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Button));
+    int depth = 0;
+    for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+        ++depth;
+    const int x = columnViewportPosition(treePosition() < 0 ? 0 : treePosition()) + depth * indentation();
+    QStyleOption branch;
+    branch.initFrom(this);
+    branch.rect = QRect(x, r.top(), indentation(), r.height());
+    branch.state = QStyle::State_Item | QStyle::State_Children | (isExpanded(index) ? QStyle::State_Open : QStyle::State_None);
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+    QFont f = font();
+    f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+    const QString text = model()->index(index.row(), 0, index.parent()).data().toString();
+    painter->drawText(QRect(x + indentation() + 2, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
 // ---------------------------------------------------------------- TFooterBar
 
 TFooterBar::TFooterBar(TGridView *view, QWidget *parent) : QWidget(parent), FView(view)
@@ -194,7 +223,8 @@ void TFooterBar::paintEvent(QPaintEvent *)
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
-    const int x0 = FView->viewport()->mapTo(this, QPoint(0, 0)).x();
+    QWidget *win = window();
+    const int x0 = FView->viewport()->mapTo(win, QPoint(0, 0)).x() - mapTo(win, QPoint(0, 0)).x();
     for (const Sum &s : FSums) {
         if (FView->header()->isSectionHidden(s.column))
             continue;
@@ -257,10 +287,7 @@ TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
     connect(GridView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { syncDatasetToView(cur); });
     // A model reset (refresh, new filter) leaves no current index: put the cursor back.
-    connect(GridView->groupModel(), &QAbstractItemModel::modelReset, this, [this] {
-        spanGroupRows({});
-        syncViewToDataset();
-    });
+    connect(GridView->groupModel(), &QAbstractItemModel::modelReset, this, [this] { syncViewToDataset(); });
 }
 
 TGridFrame::~TGridFrame()
@@ -569,22 +596,16 @@ void TGridFrame::setGroupColumns(const QStringList &fieldNames)
         if (int c = columnOf(n); c >= 0)
             cols << c;
     GridView->setRootIsDecorated(!cols.isEmpty());
+    // The tree's branches go into the first column the user sees (the key column is hidden).
+    int first = 0;
+    for (int v = 0; v < GridView->header()->count(); ++v)
+        if (!GridView->header()->isSectionHidden(GridView->header()->logicalIndex(v))) {
+            first = GridView->header()->logicalIndex(v);
+            break;
+        }
+    GridView->setTreePosition(first);
     GridView->groupModel()->setGroupColumns(cols);
     syncViewToDataset();
-}
-
-void TGridFrame::spanGroupRows(const QModelIndex &parent)
-{
-    TGridGroupProxy *g = GridView->groupModel();
-    if (g->groupColumns().isEmpty())
-        return;
-    for (int r = 0, n = g->rowCount(parent); r < n; ++r) {
-        const QModelIndex i = g->index(r, 0, parent);
-        if (!g->isGroup(i))
-            return;
-        GridView->setFirstColumnSpanned(r, parent, true);
-        spanGroupRows(i);
-    }
 }
 
 void TGridFrame::expandAll()

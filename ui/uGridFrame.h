@@ -41,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     TDatasetModel *FModel;
@@ -147,7 +148,6 @@ private:
     void syncDatasetToView(const QModelIndex &current);
     void runAction(QAction *action);
     void freeCard();
-    void spanGroupRows(const QModelIndex &parent);
 
     QHash<QAction *, std::function<void()>> FHandlers;
     bool FSyncing = false;
