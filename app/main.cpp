@@ -1,0 +1,43 @@
+#include "app/uApplication.h"
+#include "app/uLoginFM.h"
+#include "app/uMainFM.h"
+#include "app/uStartupHooks.h"
+#include "db/uDataDM.h"
+
+#include <QMessageBox>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    TVelmoraApp app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("Шиномонтаж"));
+
+    // The data module comes first and goes last; its start-up reports its own failures.
+    TDataDM::Options options = TDataDM::optionsFromArguments(app.arguments());
+    options.reportError = [](const QString &text) {
+        QMessageBox::critical(nullptr, QStringLiteral("Шиномонтаж"), text, QMessageBox::Close);
+    };
+    auto dm = std::make_unique<TDataDM>(options);
+    if (dm->initFailed())
+        return 1;
+    DataDM = dm.get();
+
+    int rc = 0;
+    {
+        TLoginFM login;
+        installLoginHooks(&login);
+        if (!login.Execute()) {
+            DataDM = nullptr;
+            return 0;   // the module commits as it goes
+        }
+        TMainFM main(&login, dm->developerMode());
+        MainFM = &main;
+        installMainHooks(&main);
+        main.showMaximized();
+        rc = app.exec();
+        // Child windows go with the main window, before the data module.
+    }
+    DataDM = nullptr;
+    dm.reset();
+    return rc;
+}

@@ -1,0 +1,33 @@
+#include "app/uApplication.h"
+
+#include "db/uScriptRunner.h"
+#include "ui/uMessages.h"
+
+#include <QFont>
+
+TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Tahoma where it exists; elsewhere a face that carries Cyrillic.
+    QFont f = font();
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    setFont(f);
+}
+
+QString TVelmoraApp::errorText(const std::exception &e)
+{
+    if (auto *sc = dynamic_cast<const EScriptError *>(&e))
+        return sc->message();
+    return exceptionText(e);
+}
+
+bool TVelmoraApp::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        showErrorText(activeWindow(), errorText(e));
+    } catch (...) {
+        showErrorText(activeWindow(), QStringLiteral("Неизвестная ошибка"));
+    }
+    return false;
+}

@@ -1,0 +1,278 @@
+#include "app/uMainFM.h"
+
+#include "app/uAboutFM.h"
+#include "app/uLoginFM.h"
+#include "app/uOptionsFM.h"
+#include "app/uScriptFM.h"
+#include "app/uUsersFM.h"
+#include "db/uDataDM.h"
+#include "ui/uBaseForm.h"
+#include "ui/uMessages.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QToolBar>
+
+TMainFM *MainFM = nullptr;
+
+namespace {
+// The tool bar's pictures: a coloured tile with a short sign on it.
+QIcon tileIcon(const QString &sign, const QColor &colour)
+{
+    QIcon icon;
+    for (int size : {24, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 6.0, size / 6.0);
+        QLinearGradient g(0, 0, 0, size);
+        g.setColorAt(0, colour.lighter(130));
+        g.setColorAt(1, colour.darker(115));
+        p.fillPath(path, g);
+        p.setPen(QPen(colour.darker(150), 1));
+        p.drawPath(path);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setBold(true);
+        f.setPixelSize(sign.size() > 1 ? size * 9 / 24 : size * 14 / 24);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, sign);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+}   // namespace
+
+TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
+    : QMainWindow(parent), FLoginFM(loginFM), FDeveloperMode(developerMode)
+{
+    setObjectName(QStringLiteral("MainFM"));
+    QFont f = font();
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(12);
+    setFont(f);
+    resize(1024, 700);
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea);
+
+    actShowUsers = makeAction(QStringLiteral("actShowUsers"), QStringLiteral("Справочник пользователей"), true,
+                              tileIcon(QStringLiteral("П"), QColor(70, 110, 170)));
+    actShowServices = makeAction(QStringLiteral("actShowServices"), QStringLiteral("Справочник услуг"), true,
+                                 tileIcon(QStringLiteral("У"), QColor(60, 140, 90)));
+    actShowEmpls = makeAction(QStringLiteral("actShowEmpls"), QStringLiteral("Справочник сотрудников"), true,
+                              tileIcon(QStringLiteral("С"), QColor(150, 100, 60)));
+    actShowCust = makeAction(QStringLiteral("actShowCust"), QStringLiteral("Справочник клиентов"), true,
+                             tileIcon(QStringLiteral("К"), QColor(120, 80, 160)));
+    actShowAuto = makeAction(QStringLiteral("actShowAuto"), QStringLiteral("Справочник автомобилей"), true,
+                             tileIcon(QStringLiteral("А"), QColor(40, 130, 150)));
+    actShowPayments = makeAction(QStringLiteral("actShowPayments"), QStringLiteral("Платежи"), true,
+                                 tileIcon(QStringLiteral("₽"), QColor(50, 150, 50)));
+    actShowOrders = makeAction(QStringLiteral("actShowOrders"), QStringLiteral("Заказы"), true,
+                               tileIcon(QStringLiteral("З"), QColor(200, 110, 30)));
+    actShowSalary = makeAction(QStringLiteral("actShowSalary"), QStringLiteral("Журнал з/п"), true,
+                               tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70)));
+    actShowScript = makeAction(QStringLiteral("actShowScript"), QStringLiteral("Скрипты и настройка БД"), false,
+                               tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90)));
+    actRequisits = makeAction(QStringLiteral("actRequisits"), QStringLiteral("Основные сведения"), true,
+                              tileIcon(QStringLiteral("Р"), QColor(110, 110, 60)));
+    actOptions = makeAction(QStringLiteral("actOptions"), QStringLiteral("Параметры программы"), false,
+                            tileIcon(QStringLiteral("⚙"), QColor(100, 100, 120)));
+    actAbout = makeAction(QStringLiteral("actAbout"), QStringLiteral("О программе"), false,
+                          tileIcon(QStringLiteral("i"), QColor(60, 120, 200)));
+    actChangeUser = makeAction(QStringLiteral("actChangeUser"), QStringLiteral("Смена пользователя"), false,
+                               tileIcon(QStringLiteral("⇄"), QColor(80, 120, 120)));
+    actExit = makeAction(QStringLiteral("actExit"), QStringLiteral("Выход"), false,
+                         tileIcon(QStringLiteral("×"), QColor(160, 60, 60)));
+
+    ToolBar = addToolBar(QStringLiteral("ToolBar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(32, 32));
+    ToolBar->setMovable(false);
+    for (QAction *a : {actShowUsers, actShowServices, actShowEmpls, actShowCust, actShowAuto, actShowPayments,
+                       actShowOrders, actShowSalary})
+        ToolBar->addAction(a);
+    ToolBar->addSeparator();
+    ToolBar->addAction(actAbout);
+    ToolBar->addAction(actShowScript);
+
+    QMenu *mFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    mFile->addAction(actChangeUser);
+    mFile->addSeparator();
+    mFile->addAction(actExit);
+    QMenu *mBooks = menuBar()->addMenu(QStringLiteral("Справочники"));
+    for (QAction *a : {actRequisits, actShowAuto, actShowCust, actShowEmpls, actShowServices, actShowUsers})
+        mBooks->addAction(a);
+    QMenu *mJournals = menuBar()->addMenu(QStringLiteral("Журналы"));
+    for (QAction *a : {actShowOrders, actShowPayments, actShowSalary})
+        mJournals->addAction(a);
+    QMenu *mHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
+    mHelp->addAction(actOptions);
+    mHelp->addSeparator();
+    mHelp->addAction(actAbout);
+
+    // Windows of the shell; the other kinds are switched on as they are registered.
+    for (QAction *a : {actShowServices, actShowEmpls, actShowCust, actShowAuto, actShowOrders, actShowPayments,
+                       actShowSalary, actRequisits})
+        a->setEnabled(false);
+    registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
+    registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+
+    connect(actOptions, &QAction::triggered, this, [this] {
+        TOptionsFM dlg(this);
+        dlg.Execute();
+    });
+    connect(actAbout, &QAction::triggered, this, [this] {
+        TAboutFM dlg(this);
+        dlg.Execute();
+    });
+    connect(actChangeUser, &QAction::triggered, this, [this] { changeUser(); });
+    connect(actExit, &QAction::triggered, this, [this] { exitProgram(); });
+    actShowScript->setVisible(false);
+}
+
+TMainFM::~TMainFM()
+{
+    if (MainFM == this)
+        MainFM = nullptr;
+}
+
+QAction *TMainFM::makeAction(const QString &name, const QString &caption, bool hint, const QIcon &icon)
+{
+    auto *a = new QAction(icon, caption, this);
+    a->setObjectName(name);
+    // Actions without a hint show nothing but their name on the tool bar.
+    a->setToolTip(hint ? caption : QString());
+    a->setStatusTip(hint ? caption : QString());
+    return a;
+}
+
+void TMainFM::registerChild(QAction *action, const QMetaObject &windowClass, std::function<TfmBase *()> factory)
+{
+    const bool known = FKinds.contains(action);
+    FKinds.insert(action, {&windowClass, std::move(factory)});
+    action->setEnabled(true);
+    if (!known)
+        connect(action, &QAction::triggered, this, [this, action] { showChild(action); });
+}
+
+QString TMainFM::captionFor(const QString &userName)
+{
+    return QStringLiteral("Шиномонтаж") + QLatin1Char(' ') + QLatin1Char('[') + userName + QLatin1Char(']');
+}
+
+void TMainFM::setCaption()
+{
+    setWindowTitle(captionFor(CurrentUserName));
+    applyUserRights();
+}
+
+void TMainFM::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!FShown && !e->spontaneous()) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainFM::FormShow()
+{
+    DataDM->tConfig()->open();
+    actShowScript->setVisible(FDeveloperMode);
+    setCaption();
+}
+
+bool TMainFM::mayAdministerUsers(int userId)
+{
+    if (userId == 1)
+        return true;
+    if (userId <= 0 || !DataDM)
+        return false;
+    // Read afresh: a role or state changed since the login counts at once.
+    TListDataset *ds = DataDM->dataset(QStringLiteral("spUsersActiveSelect"));
+    if (!ds)
+        return false;
+    ds->refresh();
+    for (int r = 0; r < ds->rowCount(); ++r)
+        if (ds->value(r, QStringLiteral("ID")).toInt() == userId)
+            return ds->value(r, QStringLiteral("ID_ROLE")).toInt() == 1;
+    return false;
+}
+
+void TMainFM::applyUserRights()
+{
+    const bool admin = mayAdministerUsers(CurrentUserID);
+    actShowUsers->setEnabled(admin);
+    if (!admin)
+        if (TfmBase *w = childOf(TUsersFM::staticMetaObject))
+            w->close();
+}
+
+QList<TfmBase *> TMainFM::children() const
+{
+    QList<TfmBase *> list;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        if (auto *w = qobject_cast<TfmBase *>(sub->widget()))
+            list << w;
+    return list;
+}
+
+TfmBase *TMainFM::childOf(const QMetaObject &windowClass) const
+{
+    for (TfmBase *w : children())
+        if (w->metaObject() == &windowClass)
+            return w;
+    return nullptr;
+}
+
+TfmBase *TMainFM::showChild(QAction *action)
+{
+    auto it = FKinds.constFind(action);
+    if (it == FKinds.constEnd())
+        return nullptr;
+    if (action == actShowUsers && !mayAdministerUsers(CurrentUserID)) {
+        showMessage(this, QStringLiteral("Доступ запрещён"),
+                    QStringLiteral("Справочник пользователей доступен только администратору."),
+                    QMessageBox::Warning);
+        actShowUsers->setEnabled(false);
+        return nullptr;
+    }
+    if (TfmBase *existing = childOf(*it->windowClass)) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget())) {
+            mdiArea->setActiveSubWindow(sub);
+            sub->raise();
+        }
+        existing->show();
+        return existing;
+    }
+    TfmBase *w = it->factory();
+    w->setWindowTitle(action->text());
+    w->showInMdi(mdiArea);
+    return w;
+}
+
+bool TMainFM::changeUser()
+{
+    if (!FLoginFM->Execute())
+        return false;
+    setCaption();
+    return true;
+}
+
+void TMainFM::exitProgram()
+{
+    if (askOkCancel(this, QStringLiteral("Подтверждение"), QStringLiteral("Закрыть приложение?")))
+        close();
+}

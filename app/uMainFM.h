@@ -1,0 +1,77 @@
+#pragma once
+// The main window: a frame for the list windows (one of each kind) with the menu
+// and tool bar that open every other window of the program.
+
+#include <QMainWindow>
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class TfmBase;
+class TLoginFM;
+
+class TMainFM : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent = nullptr);
+    ~TMainFM() override;
+
+    QMdiArea *mdiArea = nullptr;
+    QToolBar *ToolBar = nullptr;
+
+    QAction *actShowUsers = nullptr;
+    QAction *actShowServices = nullptr;
+    QAction *actShowEmpls = nullptr;
+    QAction *actShowCust = nullptr;
+    QAction *actShowAuto = nullptr;
+    QAction *actShowOrders = nullptr;
+    QAction *actShowPayments = nullptr;
+    QAction *actShowSalary = nullptr;
+    QAction *actShowScript = nullptr;
+    QAction *actRequisits = nullptr;
+    QAction *actOptions = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actChangeUser = nullptr;
+    QAction *actExit = nullptr;
+
+    // "Шиномонтаж [user]".
+    static QString captionFor(const QString &userName);
+    void setCaption();
+
+    // Opens the list window an action stands for, or brings the existing one to the
+    // front. Null when the action has no window (yet) or the user may not open it.
+    TfmBase *showChild(QAction *action);
+    // The open list window of a class, if any.
+    TfmBase *childOf(const QMetaObject &windowClass) const;
+    QList<TfmBase *> children() const;
+
+    // A list window kind: the action that opens it and how to make one.
+    void registerChild(QAction *action, const QMetaObject &windowClass, std::function<TfmBase *()> factory);
+
+    // "Смена пользователя": true when another login went through.
+    bool changeUser();
+    // "Выход": asks, then closes.
+    void exitProgram();
+    // The users window is for administrators (role 1) and user 1 only.
+    static bool mayAdministerUsers(int userId);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void FormShow();
+    void applyUserRights();
+    QAction *makeAction(const QString &name, const QString &caption, bool hint, const QIcon &icon);
+
+    struct TChildKind {
+        const QMetaObject *windowClass;
+        std::function<TfmBase *()> factory;
+    };
+    QHash<QAction *, TChildKind> FKinds;
+    TLoginFM *FLoginFM;
+    bool FDeveloperMode;
+    bool FShown = false;
+};
+
+extern TMainFM *MainFM;

@@ -1,0 +1,72 @@
+#include "app/uOptionsFM.h"
+
+#include "db/uDataDM.h"
+#include "ui/uMessages.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TOptionsFM::TOptionsFM(QWidget *parent) : TfmDialog(parent)
+{
+    setObjectName(QStringLiteral("OptionsFM"));
+    setWindowTitle(QStringLiteral("OptionsFM"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *lay = new QVBoxLayout(pnlMain);
+    lay->setContentsMargins(12, 12, 12, 12);
+    auto *gb = new QGroupBox(QStringLiteral("Нумерация"), pnlMain);
+    gb->setObjectName(QStringLiteral("gbNumbering"));
+    auto *form = new QFormLayout(gb);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto field = [&](const QString &label, const QString &name) {
+        auto *ed = new QLineEdit(gb);
+        ed->setObjectName(name);
+        form->addRow(label, ed);
+        return ed;
+    };
+    edReportNum = field(QStringLiteral("Нумерация отчетов"), QStringLiteral("edReportNum"));
+    edOrderNum = field(QStringLiteral("Нумерация заказов"), QStringLiteral("edOrderNum"));
+    edOrderPostfix = field(QStringLiteral("Последний номер заказа"), QStringLiteral("edOrderPostfix"));
+    edbVersion = field(QStringLiteral("Версия программы"), QStringLiteral("edbVersion"));
+    edbVersion->setEnabled(false);
+    lay->addWidget(gb);
+    lay->addStretch(1);
+    resize(460, 260);
+
+    connect(actOK, &QAction::triggered, this, [this] {
+        if (!saveValues())
+            setModalResult(mrNone);
+    });
+}
+
+void TOptionsFM::FormShow() { loadValues(); }
+
+void TOptionsFM::loadValues()
+{
+    // The store is a cache: an order made since it was read has moved the postfix.
+    TListDataset *cfg = DataDM->tConfig();
+    cfg->close();
+    cfg->open();
+    edReportNum->setText(DataDM->GetConfigString(QStringLiteral("REPORTSNUM")));
+    edOrderNum->setText(DataDM->GetConfigString(QStringLiteral("ORDERSNUM")));
+    edOrderPostfix->setText(DataDM->GetConfigString(QStringLiteral("ORDERSPOSTFIX")));
+    edbVersion->setText(DataDM->GetConfigString(QStringLiteral("VERSION_INFO")));
+}
+
+bool TOptionsFM::saveValues()
+{
+    try {
+        DataDM->SetConfigString(QStringLiteral("REPORTSNUM"), edReportNum->text());
+        DataDM->SetConfigString(QStringLiteral("ORDERSNUM"), edOrderNum->text());
+        DataDM->SetConfigString(QStringLiteral("ORDERSPOSTFIX"), edOrderPostfix->text());
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+        return false;
+    }
+    return true;
+}

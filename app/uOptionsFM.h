@@ -1,0 +1,26 @@
+#pragma once
+// Numbering settings of the configuration store.
+
+#include "ui/uDialogForm.h"
+
+class QLineEdit;
+
+class TOptionsFM : public TfmDialog {
+    Q_OBJECT
+public:
+    explicit TOptionsFM(QWidget *parent = nullptr);
+
+    QLineEdit *edReportNum = nullptr;
+    QLineEdit *edOrderNum = nullptr;
+    QLineEdit *edOrderPostfix = nullptr;
+    QLineEdit *edbVersion = nullptr;
+
+    // Re-reads the store and fills the fields.
+    void loadValues();
+    // Writes the three editable fields as typed. A failure is shown and stops the
+    // writing; what was written before it stays. False on failure.
+    bool saveValues();
+
+protected:
+    void FormShow() override;
+};
