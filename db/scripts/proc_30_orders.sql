@@ -92,22 +92,13 @@ BEGIN
   /* The colour, model and car are found by name and plate (ID_AUTO is not
      trusted: a changed plate means another car). An empty name or plate
      leaves that reference empty instead of inventing a nameless row.
-     Everything here is one statement: a failure anywhere undoes it all. */
+     The car is written here rather than by spAutoEdit, which would also
+     overwrite the car's comment. Everything is one statement: a failure
+     anywhere undoes it all. */
   IF (COALESCE(TRIM(COL_NAME), '') <> '') THEN
-  BEGIN
-    SELECT ID FROM COLAUTO WHERE COL_NAME = :COL_NAME INTO :NEW_COLOR;
-    IF (NEW_COLOR IS NULL) THEN
-      INSERT INTO COLAUTO (ID, COL_NAME) VALUES (NULL, :COL_NAME)
-      RETURNING ID INTO :NEW_COLOR;
-  END
-
+    EXECUTE PROCEDURE spColAutoEdit (NULL, :COL_NAME) RETURNING_VALUES :NEW_COLOR;
   IF (COALESCE(TRIM(MOD_NAME), '') <> '') THEN
-  BEGIN
-    SELECT ID FROM MODAUTO WHERE MOD_NAME = :MOD_NAME INTO :NEW_MODEL;
-    IF (NEW_MODEL IS NULL) THEN
-      INSERT INTO MODAUTO (ID, MOD_NAME) VALUES (NULL, :MOD_NAME)
-      RETURNING ID INTO :NEW_MODEL;
-  END
+    EXECUTE PROCEDURE spMODAutoEdit (NULL, :MOD_NAME) RETURNING_VALUES :NEW_MODEL;
 
   -- the car's own comment is not the order's business and stays as it was
   IF (COALESCE(TRIM(GOSNUM), '') <> '') THEN
@@ -124,10 +115,7 @@ BEGIN
   END
 
   -- with a key the customer is renamed, without one a new customer is made
-  UPDATE OR INSERT INTO CUST (ID, CUST_NAME, FACT_ADDR, PHONES)
-  VALUES (:ID_CUST, :CUST_NAME, :ADDRESS, :PHONES)
-  MATCHING (ID)
-  RETURNING ID INTO :NEW_CUST;
+  EXECUTE PROCEDURE spCustEdit2 (:ID_CUST, :CUST_NAME, :ADDRESS, :PHONES) RETURNING_VALUES :NEW_CUST;
 
   UPDATE OR INSERT INTO ORDERS (ID, ORDER_NUM, SYS_CREATE_DATE, ID_STAT, MODE,
                                 PERF_DATE, ACTIV_DATE, CLOSE_DATE, ID_AUTO, ID_CUST, COMMENT)

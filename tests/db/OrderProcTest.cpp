@@ -178,6 +178,12 @@ TEST_F(OrderProcTest, RoadOfOneOrderFromEmptyToClosed)
     EXPECT_EQ(scalar("SELECT GOSNUM FROM AUTO WHERE ID = ?", {car}).toString(), "А123ВС77");
     EXPECT_EQ(o["SYS_ID_MODEL"].toInt(), scalar("SELECT ID FROM MODAUTO WHERE MOD_NAME = 'Лада Веста'").toInt());
     EXPECT_EQ(scalar("SELECT FACT_ADDR FROM CUST WHERE ID = ?", {customer}).toString(), "Москва, ул. Лесная, 5");
+    // the first customer of a fresh database must not take the shop's own row
+    EXPECT_GT(customer, 1);
+    const auto shop = db().select("SELECT ID, CUST_NAME FROM spRequisitsOpen");
+    ASSERT_EQ(shop.size(), 1);
+    EXPECT_EQ(shop[0][0].toInt(), 1);
+    EXPECT_TRUE(shop[0][1].isNull());
     EXPECT_EQ(count("AUTOOWNER"), 0);   // the order links no owner
 
     // Saving again with the same names creates nothing new.
