@@ -85,22 +85,29 @@ int TDatasetModel::columnOfField(const QString &name) const
     return -1;
 }
 
-void TDatasetModel::appendColumn(const TGridColumn &column)
+void TDatasetModel::appendColumn(const TGridColumn &column) { appendColumns({column}); }
+
+void TDatasetModel::appendColumns(const QVector<TGridColumn> &columns)
 {
+    if (columns.isEmpty())
+        return;
     const int c = FColumns.size();
-    beginInsertColumns({}, c, c);
-    FColumns.append(column);
-    FFieldIndex.append(FDataset ? FDataset->fieldIndex(column.fieldName) : -1);
-    FLookupText.resize(FColumns.size());
-    endInsertColumns();
-    if (column.desc.kind == TColumnKind::Lookup) {
-        reloadLookups();
-        if (TListDataset *lk = column.lookup) {
+    beginInsertColumns({}, c, c + columns.size() - 1);
+    bool lookups = false;
+    for (const TGridColumn &column : columns) {
+        FColumns.append(column);
+        FFieldIndex.append(FDataset ? FDataset->fieldIndex(column.fieldName) : -1);
+        if (column.desc.kind == TColumnKind::Lookup && column.lookup) {
+            lookups = true;
             // A re-read lookup list (a new colour, a renamed role) shows at once.
-            connect(lk, &TListDataset::reset, this, &TDatasetModel::reloadLookups, Qt::UniqueConnection);
-            connect(lk, &TListDataset::rowChanged, this, &TDatasetModel::reloadLookups, Qt::UniqueConnection);
+            connect(column.lookup, &TListDataset::reset, this, &TDatasetModel::reloadLookups, Qt::UniqueConnection);
+            connect(column.lookup, &TListDataset::rowChanged, this, &TDatasetModel::reloadLookups, Qt::UniqueConnection);
         }
     }
+    FLookupText.resize(FColumns.size());
+    endInsertColumns();
+    if (lookups)
+        reloadLookups();
 }
 
 void TDatasetModel::setCaption(int column, const QString &caption)
@@ -257,11 +264,20 @@ void TGridGroupProxy::setSourceModel(QAbstractItemModel *source)
         FConnections << connect(source, &QAbstractItemModel::layoutChanged, this, regroup);
         FConnections << connect(source, &QAbstractItemModel::rowsInserted, this, regroup);
         FConnections << connect(source, &QAbstractItemModel::rowsRemoved, this, regroup);
-        FConnections << connect(source, &QAbstractItemModel::columnsInserted, this, regroup);
+        // New columns (the first refresh) need no regrouping of the rows, only the header.
+        FConnections << connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                                [this](const QModelIndex &, int first, int last) { beginInsertColumns({}, first, last); });
+        FConnections << connect(source, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
         FConnections << connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
         // An edited row keeps its place until the next refresh regroups.
         FConnections << connect(source, &QAbstractItemModel::dataChanged, this,
                                 [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
+                                    if (br.row() > tl.row()) {
+                                        // Many rows (a lookup list re-read): one signal for the view.
+                                        if (rowCount() > 0 && columnCount() > 0)
+                                            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), roles);
+                                        return;
+                                    }
                                     for (int r = tl.row(); r <= br.row(); ++r) {
                                         const QModelIndex a = mapFromSource(FSource->index(r, tl.column()));
                                         const QModelIndex b = mapFromSource(FSource->index(r, br.column()));
@@ -447,7 +463,7 @@ Qt::ItemFlags TGridGroupProxy::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (nodeOf(index))
         return Qt::ItemIsEnabled;
-    return mapToSource(index).flags() & ~Qt::ItemNeverHasChildren;
+    return mapToSource(index).flags() | Qt::ItemNeverHasChildren;
 }
 
 void TGridGroupProxy::sort(int column, Qt::SortOrder order)

@@ -44,6 +44,7 @@ public:
     const QVector<TGridColumn> &columns() const { return FColumns; }
     int columnOfField(const QString &name) const;   // exact, then case-insensitive; -1
     void appendColumn(const TGridColumn &column);
+    void appendColumns(const QVector<TGridColumn> &columns);
     void setCaption(int column, const QString &caption);
     // Field index in the dataset of a model column (-1 when the dataset lacks it).
     int fieldOf(int column) const { return column >= 0 && column < FFieldIndex.size() ? FFieldIndex[column] : -1; }

@@ -362,9 +362,8 @@ QString TGridFrame::columnCaption(const QString &fieldName) const
 
 int TGridFrame::visibleRowCount() const { return GridView->filterModel()->rowCount(); }
 
-bool TGridFrame::createColumn(const TFieldInfo &field)
+bool TGridFrame::createColumn(const TFieldInfo &field, TGridColumn &col)
 {
-    TGridColumn col;
     col.fieldName = field.name;
     col.desc = describeColumn(field.name, field.isFloating());
     if (!col.desc.valid)
@@ -391,25 +390,33 @@ bool TGridFrame::createColumn(const TFieldInfo &field)
     default:
         col.width = 150;
     }
-    TDatasetModel *m = GridView->datasetModel();
-    m->appendColumn(col);
-    const int c = m->columnCount() - 1;
-    GridView->setBaseWidth(c, col.width);
-    GridView->header()->resizeSection(c, col.width);
-    GridView->setColumnHidden(c, col.desc.hiddenInList);
     return true;
 }
 
 void TGridFrame::createColumns()
 {
     TListDataset *ds = dataset();
-    bool added = false;
-    for (const TFieldInfo &f : ds->fields())
-        if (columnOf(f.name) < 0 || GridView->columns()[columnOf(f.name)].fieldName != f.name)
-            added |= createColumn(f);
-    if (added) {
-        GridView->fitColumns();
+    QVector<TGridColumn> made;
+    for (const TFieldInfo &f : ds->fields()) {
+        const int existing = columnOf(f.name);
+        if (existing >= 0 && GridView->columns()[existing].fieldName == f.name)
+            continue;
+        TGridColumn col;
+        if (createColumn(f, col))
+            made << col;
     }
+    if (made.isEmpty())
+        return;
+    // All at once: the view lays out its rows once, not once per column.
+    TDatasetModel *m = GridView->datasetModel();
+    const int first = m->columnCount();
+    m->appendColumns(made);
+    for (int i = 0; i < made.size(); ++i) {
+        GridView->setBaseWidth(first + i, made[i].width);
+        GridView->header()->resizeSection(first + i, made[i].width);
+        GridView->setColumnHidden(first + i, made[i].desc.hiddenInList);
+    }
+    GridView->fitColumns();
 }
 
 QString TGridFrame::captionFile()

@@ -142,7 +142,7 @@ signals:
 
 private:
     void createColumns();
-    bool createColumn(const TFieldInfo &field);
+    bool createColumn(const TFieldInfo &field, TGridColumn &column);
     void readWriteCaptions();
     void syncViewToDataset();
     void syncDatasetToView(const QModelIndex &current);

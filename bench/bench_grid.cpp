@@ -1,0 +1,148 @@
+// The grid frame on 100 000 rows: opening it and re-filtering it, each set against
+// only reading the same rows through the list dataset.
+
+#include "db/uDataDM.h"
+#include "ui/uBaseForm.h"
+#include "ui/uGridFrame.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kScripts = QStringLiteral(VELMORA_BENCH_SCRIPTS "/");
+
+QString benchDir()
+{
+    const QString d = QStringLiteral(VELMORA_BENCH_DIR "/data/");
+    QDir().mkpath(d);
+    return d;
+}
+
+TDataDM::Options options(const QString &folder, bool developer)
+{
+    TDataDM::Options o;
+    o.appDataFolder = folder;
+    o.programFolder = developer ? QDir(kScripts + QStringLiteral("..")).absolutePath() + QLatin1Char('/')
+                                : benchDir() + QStringLiteral("noscripts/");
+    o.developerMode = developer;
+    o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
+    return o;
+}
+
+// 100 000 services in two packages, kept between runs.
+QString bigDatabase()
+{
+    const QString folder = benchDir() + QStringLiteral("serv100k/");
+    if (QFile::exists(folder + QStringLiteral("db/database.fdb")))
+        return folder;
+    QDir(folder).removeRecursively();
+    TDataDM dm(options(folder, true));
+    dm.db().execute(QStringLiteral("INSERT INTO SPAKS (SPAK_NAME) VALUES ('Шиномонтаж')"));
+    dm.db().execute(QStringLiteral("INSERT INTO SPAKS (SPAK_NAME) VALUES ('Ремонт дисков')"));
+    dm.db().execute(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+        "INSERT INTO SERV (SPAKS, SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE, DURATION, COMMENT) VALUES "
+        "(1 + MOD(:I, 2), 'Услуга номер ' || :I, 100 + MOD(:I, 5000), 20, 1 + MOD(:I, 2), 10, MOD(:I, 120), "
+        "'примечание'); I = I + 1; END END"));
+    dm.db().commit();
+    return folder;
+}
+
+struct Env {
+    Env() : dm(options(bigDatabase(), false)) { ds = dm.dataset(QStringLiteral("spServOpen")); }
+    TDataDM dm;
+    TListDataset *ds;
+};
+
+struct Window {
+    explicit Window(TListDataset *ds)
+    {
+        form.setObjectName(QStringLiteral("ServicesFM"));
+        frame = new TGridFrame(form.pnlMain);
+        frame->setObjectName(QStringLiteral("frmServ"));
+        form.pnlMain->layout()->addWidget(frame);
+        frame->setDataset(ds);
+        frame->ProcName = QStringLiteral("spServ");
+        form.resize(1000, 600);
+        form.show();
+    }
+    TfmBase form;
+    TGridFrame *frame;
+};
+
+void BM_Read100k_DatasetOnly(benchmark::State &state)
+{
+    Env env;
+    for (auto _ : state) {
+        env.ds->close();
+        env.ds->open();
+        benchmark::DoNotOptimize(env.ds->rowCount());
+    }
+    state.counters["rows"] = env.ds->rowCount();
+}
+BENCHMARK(BM_Read100k_DatasetOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A fresh list window each time: columns built, rows read, footer summed, painted once.
+void BM_OpenGrid100k(benchmark::State &state)
+{
+    Env env;
+    for (auto _ : state) {
+        Window w(env.ds);
+        w.frame->Refresh();
+        w.frame->addFooterSum(QStringLiteral("PRICE"));
+        benchmark::DoNotOptimize(w.form.grab());
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = env.ds->rowCount();
+}
+BENCHMARK(BM_OpenGrid100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Refresh of an open grid (the list read again through the frame).
+void BM_RefreshGrid100k(benchmark::State &state)
+{
+    Env env;
+    Window w(env.ds);
+    w.frame->Refresh();
+    w.frame->addFooterSum(QStringLiteral("PRICE"));
+    for (auto _ : state) {
+        w.frame->Refresh();
+        benchmark::DoNotOptimize(w.form.grab());
+    }
+}
+BENCHMARK(BM_RefreshGrid100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A window's filter rebuilt: every row tested, the view and the footer follow.
+void BM_Refilter100k(benchmark::State &state)
+{
+    Env env;
+    Window w(env.ds);
+    w.frame->Refresh();
+    w.frame->addFooterSum(QStringLiteral("PRICE"));
+    const int price = env.ds->fieldIndex(QStringLiteral("PRICE"));
+    int limit = 0;
+    for (auto _ : state) {
+        limit = (limit + 1000) % 5000;
+        TListDataset *ds = env.ds;
+        w.frame->setFilter([ds, price, limit](int row) { return ds->value(row, price).toDouble() >= 100 + limit; });
+        benchmark::DoNotOptimize(w.form.grab());
+    }
+    state.counters["visible"] = w.frame->visibleRowCount();
+}
+BENCHMARK(BM_Refilter100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
