@@ -422,8 +422,9 @@ TEST_F(OrderProcTest, PaidOrClosedOrdersCarryTheirOwnIdToLockCarAndCustomer)
         ASSERT_NE(c, nullptr);
         SCOPED_TRACE(c->what);
         EXPECT_EQ(r[1].isNull(), !c->locked);
-        if (c->locked)
+        if (c->locked) {
             EXPECT_EQ(r[1].toInt(), r[0].toInt());
+        }
     }
 }
 
@@ -521,10 +522,11 @@ TEST_F(OrderProcTest, LineSumIsTheServiceSumTimesTheQuantityAsTheServiceStandsNo
         call("spOrdServEdit", dataArray("SELECT * FROM spOrdServOpen(?)", {id}, lineId, {{"CNT", c.cnt}}));
         const QVariantMap l = line(id, lineId);
         EXPECT_EQ(l["CNT"].isNull(), c.cnt.isNull());
-        if (c.summ.isValid())
+        if (c.summ.isValid()) {
             EXPECT_FLOAT_EQ(l["SUMM"].toFloat(), c.summ.toFloat());
-        else
+        } else {
             EXPECT_TRUE(l["SUMM"].isNull());
+        }
     }
 
     // Money is read from the service when listed, not kept in the line.
