@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
@@ -46,6 +47,23 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent)
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setSortingEnabled(true);
+    // Quick column customisation: the header's menu shows and hides the list's columns.
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        for (int c = 0; c < FModel->columnCount(); ++c) {
+            if (FModel->columns()[c].desc.hiddenInList)
+                continue;
+            QAction *a = menu.addAction(FModel->columns()[c].caption);
+            a->setCheckable(true);
+            a->setChecked(!isColumnHidden(c));
+            connect(a, &QAction::toggled, this, [this, c](bool on) {
+                setColumnHidden(c, !on);
+                fitColumns();
+            });
+        }
+        menu.exec(header()->mapToGlobal(pos));
+    });
     connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (!FFitting && logical < FBaseWidth.size() && newSize > 0)
             FBaseWidth[logical] = newSize;

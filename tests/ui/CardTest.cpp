@@ -390,3 +390,35 @@ TEST_F(UiTest, DesignedCardEnterWalksTheFieldsAndAcceptsFromTheLast)
     EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QStringLiteral("Кладовщик"));
     EXPECT_EQ(scalar(QStringLiteral("select COMMENT from ROLES where ID = 2")).toString(), QStringLiteral("склад"));
 }
+
+TEST_F(UiTest, AddFailuresLeaveNoRowBehind)
+{
+    // No Empty member: the database's error, no card, nothing created.
+    {
+        TListDataset *ds = dm().dataset(QStringLiteral("spPaytypeOpen"));
+        Book b(ds, QStringLiteral("spPaytype"));
+        const int before = scalar(QStringLiteral("select count(*) from PAYTYPE")).toInt();
+        bool cardShown = false;
+        onNextDialog([&](TCustomDictFM *) { cardShown = true; });
+        messages.clear();
+        b.frame->actAdd->trigger();
+        EXPECT_FALSE(cardShown);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_FALSE(messages[0].text.isEmpty());
+        EXPECT_EQ(b.frame->DictFM, nullptr);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from PAYTYPE")).toInt(), before);
+    }
+    // A failure while the new row is prepared: shown with its kind, the row deleted again.
+    {
+        TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+        Book b(ds, QStringLiteral("spRoles"));
+        const int before = scalar(QStringLiteral("select count(*) from ROLES")).toInt();
+        b.frame->InitValues = [](QObject *) { throw EDatabaseError(QStringLiteral("значение по умолчанию не записано")); };
+        messages.clear();
+        b.frame->actAdd->trigger();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("EDatabaseError: значение по умолчанию не записано"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before);
+        EXPECT_EQ(ds->rowCount(), before);
+    }
+}
