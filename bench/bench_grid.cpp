@@ -134,6 +134,23 @@ void BM_Refilter100k(benchmark::State &state)
 }
 BENCHMARK(BM_Refilter100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A click on a column header: 100 000 rows sorted by a text and by a money column.
+void BM_Sort100k(benchmark::State &state)
+{
+    Env env;
+    Window w(env.ds);
+    w.frame->Refresh();
+    const int name = w.frame->columnOf(QStringLiteral("SERV_NAME"));
+    const int price = w.frame->columnOf(QStringLiteral("PRICE"));
+    bool desc = false;
+    for (auto _ : state) {
+        desc = !desc;
+        w.frame->GridView->sortByColumn(state.range(0) ? name : price, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+        benchmark::DoNotOptimize(w.form.grab());
+    }
+}
+BENCHMARK(BM_Sort100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 } // namespace
 
 int main(int argc, char **argv)

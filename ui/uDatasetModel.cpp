@@ -218,7 +218,8 @@ Qt::ItemFlags TDatasetModel::flags(const QModelIndex &index) const
 
 // ------------------------------------------------------------- TGridFilterProxy
 
-TGridFilterProxy::TGridFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
+TGridFilterProxy::TGridFilterProxy(QObject *parent)
+    : QSortFilterProxyModel(parent), FCollator(QLocale(QLocale::Russian, QLocale::Russia))
 {
     setSortRole(RawValueRole);
 }
@@ -237,14 +238,21 @@ bool TGridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) cons
 
 bool TGridFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    auto *m = qobject_cast<TDatasetModel *>(sourceModel());
-    if (m && m->columns().value(left.column()).desc.kind == TColumnKind::Lookup)
-        return QString::localeAwareCompare(left.data().toString(), right.data().toString()) < 0;
-    const QVariant a = left.data(RawValueRole), b = right.data(RawValueRole);
+    // Straight to the rows: a header click on a long list must not go through data().
+    auto *m = static_cast<TDatasetModel *>(sourceModel());
+    TListDataset *ds = m->dataset();
+    const int c = left.column();
+    const int f = m->fieldOf(c);
+    if (!ds || f < 0)
+        return false;
+    const QVariant &a = ds->row(left.row()).at(f);
+    const QVariant &b = ds->row(right.row()).at(f);
     if (a.isNull() || b.isNull())
         return a.isNull() && !b.isNull();
+    if (m->columns().at(c).desc.kind == TColumnKind::Lookup)
+        return FCollator.compare(m->displayText(c, a), m->displayText(c, b)) < 0;
     if (a.userType() == QMetaType::QString || b.userType() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+        return FCollator.compare(a.toString(), b.toString()) < 0;
     return QVariant::compare(a, b) == QPartialOrdering::Less;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QHash>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -86,6 +87,7 @@ protected:
 
 private:
     Predicate FPredicate;
+    QCollator FCollator;
 };
 
 // Groups the rows of a flat source by the values of one or more of its columns

@@ -276,6 +276,20 @@ TEST_F(UiTest, FilterGroupingAndFooterSums)
     EXPECT_EQ(ds->currentRow(), h.frame->GridView->sourceRow(leaf));
     h.frame->setGroupColumns({});
     EXPECT_EQ(m->rowCount(), n);
+
+    // A header click sorts by the shown order of the column: Cyrillic names alphabetically,
+    // amounts as numbers; the cursor stays on its record.
+    ASSERT_TRUE(ds->locate(QStringLiteral("ROLE_NAME"), QStringLiteral("Кассир")));
+    const QVariant cashier = ds->fieldValue(QStringLiteral("ID"));
+    h.frame->GridView->sortByColumn(h.frame->columnOf(QStringLiteral("ROLE_NAME")), Qt::AscendingOrder);
+    QStringList shown;
+    for (int r = 0; r < n; ++r)
+        shown << h.text(r, QStringLiteral("ROLE_NAME"));
+    EXPECT_EQ(shown.first(), QStringLiteral("Администратор"));
+    EXPECT_EQ(shown.at(1), QStringLiteral("Кассир"));
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("ID")), cashier);
+    h.frame->GridView->sortByColumn(amountCol, Qt::DescendingOrder);
+    EXPECT_EQ(h.role(0, QStringLiteral("AMOUNT"), RawValueRole).toDouble(), 100.0 * scalar(QStringLiteral("select max(ID) from ROLES")).toInt());
 }
 
 TEST_F(UiTest, DoubleClickEditsOrChooses)
