@@ -79,14 +79,16 @@ void TComplexFM::CreateControls()
 
 void TComplexFM::AlignControl(QWidget *AControl, QWidget *AParent)
 {
-    auto *l = qobject_cast<QVBoxLayout *>(AParent->layout());
-    if (!l) {
-        delete AParent->layout();
-        l = new QVBoxLayout(AParent);
-        l->setContentsMargins(4, 2, 4, 4);
-        l->addStretch(1);
+    if (auto *l = qobject_cast<QBoxLayout *>(AParent->layout())) {
+        l->addWidget(AControl, 0, Qt::AlignBottom);
+    } else if (AParent->layout()) {
+        AParent->layout()->addWidget(AControl);   // the design's own layout stays
+    } else {
+        auto *v = new QVBoxLayout(AParent);
+        v->setContentsMargins(4, 2, 4, 4);
+        v->addStretch(1);
+        v->addWidget(AControl);
     }
-    l->addWidget(AControl, 0, Qt::AlignBottom);
     AControl->setEnabled(IsEnabled());
     AControl->show();   // the card is already up when its editors are made
 }
