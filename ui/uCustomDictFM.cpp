@@ -395,9 +395,15 @@ void TCustomDictFM::loadEditors()
 
 void TCustomDictFM::FormShow()
 {
-    CreateControls();
-    SetEditMode(FEditMode);
-    loadEditors();
+    // Runs inside the show event: a failure (a lookup list that cannot be read) is
+    // reported here rather than let loose in the event loop.
+    try {
+        CreateControls();
+        SetEditMode(FEditMode);
+        loadEditors();
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+    }
 }
 
 bool TCustomDictFM::validate(QString &message)

@@ -565,6 +565,10 @@ void TGridFrame::Edit()
         CreateDictFM();
     if (!DictFM)
         return;
+    if (!dataset() || dataset()->currentRow() < 0) {
+        freeCard();   // an empty list has no row to edit
+        return;
+    }
     DictFM->setWindowTitle(EditCaption);
     DictFM->SetEditMode(true);
     const bool ok = DictFM->Execute();

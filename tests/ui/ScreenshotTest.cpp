@@ -64,4 +64,30 @@ TEST_F(UiTest, Screenshots)
         card->AdvGlowButton2->click();
     });
     frame->actEdit->trigger();
+
+    // An employee: dates, two lookups and a computed money column on one card.
+    db().execute(QStringLiteral("insert into POSITS (POS_NAME) values ('Шиномонтажник')"));
+    db().execute(QStringLiteral("insert into EMPLS (EMPL_NAME, EMPL_FULL_NAME, ID_POSIT, BIRTH_DATE, START_DATE, PHONES) "
+                                "values ('Петров', 'Петров Иван Сергеевич', (select max(ID) from POSITS), "
+                                "'1985-04-12', '2023-09-01 08:30', '+7 912 345-67-89')"));
+    TfmBase empls;
+    empls.setObjectName(QStringLiteral("EmplsFM"));
+    auto *ef = new TGridFrame(empls.pnlMain);
+    ef->setObjectName(QStringLiteral("frmEmpls"));
+    empls.pnlMain->layout()->addWidget(ef);
+    ef->setDataset(dm().dataset(QStringLiteral("spEmplsOpen")));
+    ef->ProcName = QStringLiteral("spEmpls");
+    ef->EditCaption = QStringLiteral("Редактировать сотрудника");
+    ef->CreateDictFM = [&] { ef->DictFM = new TDictFM(ef->GridView, QStringLiteral("spEmplsEdit")); };
+    empls.resize(1000, 300);
+    empls.show();
+    ef->Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(empls.grab().save(out + QStringLiteral("/empls.png")));
+    onNextDialog([&](TCustomDictFM *card) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(card->grab().save(out + QStringLiteral("/empl_card.png")));
+        card->AdvGlowButton2->click();
+    });
+    ef->actEdit->trigger();
 }
