@@ -183,6 +183,7 @@ bool TLoginFM::login()
         cxMessage->show();
         return false;
     }
+    cxMessage->hide();
     CurrentUserID = ds->value(r, QStringLiteral("ID")).toInt();
     CurrentUserName = ds->value(r, QStringLiteral("USER_NAME")).toString();
     return true;

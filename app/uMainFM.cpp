@@ -216,8 +216,12 @@ void TMainFM::applyUserRights()
     const bool admin = mayAdministerUsers(CurrentUserID);
     actShowUsers->setEnabled(admin);
     if (!admin)
-        if (TfmBase *w = childOf(TUsersFM::staticMetaObject))
-            w->close();
+        if (TfmBase *w = childOf(TUsersFM::staticMetaObject)) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                sub->close();
+            else
+                w->close();
+        }
 }
 
 QList<TfmBase *> TMainFM::children() const
@@ -249,6 +253,9 @@ TfmBase *TMainFM::showChild(QAction *action)
         actShowUsers->setEnabled(false);
         return nullptr;
     }
+    // The console runs any SQL typed into it: developers only.
+    if (action == actShowScript && !FDeveloperMode)
+        return nullptr;
     if (TfmBase *existing = childOf(*it->windowClass)) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget())) {
             mdiArea->setActiveSubWindow(sub);

@@ -1,0 +1,197 @@
+#include "AppTest.h"
+
+#include "app/uMainFM.h"
+#include "app/uScriptFM.h"
+#include "app/uUsersFM.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+TEST(DeveloperMode, FirstArgumentInAnyCaseAndNothingElse)
+{
+    struct Case {
+        QStringList args;
+        bool developer;
+    } cases[] = {
+        {{"velmora"}, false},
+        {{"velmora", "DEBUG"}, true},
+        {{"velmora", "debug"}, true},
+        {{"velmora", "DeBuG"}, true},
+        {{"velmora", "debug", "more"}, true},
+        {{"velmora", "DEBUG2"}, false},
+        {{"velmora", "-debug"}, false},
+        {{"velmora", " debug"}, false},
+        {{"velmora", "x", "DEBUG"}, false},   // only the first argument is read
+        {{"velmora", ""}, false},
+    };
+    const TDataDM::Options plain = TDataDM::optionsFromArguments({"velmora"});
+    for (const Case &c : cases) {
+        EXPECT_EQ(TDataDM::isDeveloperModeArgument(c.args), c.developer) << c.args.join(' ').toStdString();
+        // No argument changes anything but the developer switch.
+        const TDataDM::Options o = TDataDM::optionsFromArguments(c.args);
+        EXPECT_EQ(o.developerMode, c.developer);
+        EXPECT_EQ(o.appDataFolder, plain.appDataFolder);
+        EXPECT_EQ(o.programFolder, plain.programFolder);
+        EXPECT_EQ(o.connection.target, plain.connection.target);
+        EXPECT_EQ(o.connection.user, plain.connection.user);
+    }
+}
+
+class MainWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        login = std::make_unique<TLoginFM>();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        login.reset();
+        AppTest::TearDown();
+    }
+    TMainFM &open(bool developer = false, int userId = 1, const QString &name = QStringLiteral("Администратор"))
+    {
+        CurrentUserID = userId;
+        CurrentUserName = name;
+        main = std::make_unique<TMainFM>(login.get(), developer);
+        main->show();
+        QApplication::processEvents();
+        return *main;
+    }
+    // A maximised child adds " - [its caption]", as frame windows do.
+    static bool hasCaption(const TMainFM &m, const QString &caption)
+    {
+        return m.windowTitle() == caption || m.windowTitle().startsWith(caption + QStringLiteral(" - ["));
+    }
+    std::unique_ptr<TLoginFM> login;
+    std::unique_ptr<TMainFM> main;
+};
+
+TEST_F(MainWindowTest, CaptionNamesTheUser)
+{
+    EXPECT_EQ(open().windowTitle(), QStringLiteral("Шиномонтаж [Администратор]"));
+}
+
+TEST_F(MainWindowTest, ScriptConsoleOnlyInDeveloperMode)
+{
+    for (bool developer : {false, true}) {
+        TMainFM &m = open(developer);
+        EXPECT_EQ(m.actShowScript->isVisible(), developer);
+        EXPECT_EQ(m.showChild(m.actShowScript) != nullptr, developer);
+        main.reset();
+    }
+}
+
+TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
+{
+    TMainFM &m = open(true);
+    for (QAction *act : {m.actShowUsers, m.actShowScript}) {
+        act->trigger();
+        TfmBase *first = m.childOf(act == m.actShowUsers ? TUsersFM::staticMetaObject : TScriptFM::staticMetaObject);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->windowTitle(), act->text());
+        act->trigger();
+        EXPECT_EQ(m.showChild(act), first);
+    }
+    EXPECT_EQ(m.children().size(), 2);
+
+    // The first window is brought back to the front when asked for again.
+    TfmBase *users = m.childOf(TUsersFM::staticMetaObject);
+    m.actShowUsers->trigger();
+    EXPECT_EQ(m.mdiArea->activeSubWindow()->widget(), users);
+
+    QPointer<TfmBase> old = users;
+    old->parentWidget()->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    TfmBase *fresh = m.showChild(m.actShowUsers);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(m.children().size(), 2);
+}
+
+TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
+{
+    TMainFM &m = open();
+    for (QAction *a : {m.actShowServices, m.actShowEmpls, m.actShowCust, m.actShowAuto, m.actShowOrders,
+                       m.actShowPayments, m.actShowSalary, m.actRequisits}) {
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_EQ(m.showChild(a), nullptr);
+    }
+    for (QAction *a : {m.actShowUsers, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, UsersWindowOnlyForAdministrators)
+{
+    const int operatorId = addUser(QStringLiteral("Оператор1"), 2);
+    const int adminId = addUser(QStringLiteral("Админ2"), 1);
+    struct Case {
+        int id;
+        bool allowed;
+    } cases[] = {{1, true}, {adminId, true}, {operatorId, false}};
+    for (const Case &c : cases) {
+        messages.clear();
+        TMainFM &m = open(false, c.id, QStringLiteral("u"));
+        EXPECT_EQ(m.actShowUsers->isEnabled(), c.allowed) << c.id;
+        // Even when the action is reached some other way, the window is refused.
+        TfmBase *w = m.showChild(m.actShowUsers);
+        EXPECT_EQ(w != nullptr, c.allowed) << c.id;
+        EXPECT_EQ(messages.empty(), c.allowed) << c.id;
+        if (!c.allowed)
+            EXPECT_TRUE(texts().join(' ').contains(QStringLiteral("только администратору")));
+        main.reset();
+    }
+
+    // User 1 keeps the right whatever role it is given.
+    db().execute(QStringLiteral("UPDATE USERS SET ID_ROLE = 2 WHERE ID = 1"));
+    EXPECT_TRUE(TMainFM::mayAdministerUsers(1));
+    // A role taken away counts at once.
+    db().execute(QStringLiteral("UPDATE USERS SET ID_ROLE = 2 WHERE ID = ?"), {adminId});
+    EXPECT_FALSE(TMainFM::mayAdministerUsers(adminId));
+}
+
+TEST_F(MainWindowTest, ChangingUserCancelledKeepsEverything)
+{
+    const int other = addUser(QStringLiteral("Оператор1"), 2);
+    TMainFM &m = open();
+    m.actShowUsers->trigger();
+    onNextModal([](QDialog *d) { static_cast<TfmDialog *>(d)->AdvGlowButton2->click(); });
+    m.actChangeUser->trigger();
+    EXPECT_EQ(CurrentUserID, 1);
+    EXPECT_TRUE(hasCaption(m, QStringLiteral("Шиномонтаж [Администратор]"))) << m.windowTitle().toStdString();
+    EXPECT_NE(m.childOf(TUsersFM::staticMetaObject), nullptr);
+
+    // Logging in as an operator changes the caption; the users window goes away.
+    onNextModal([other](QDialog *d) {
+        auto *fm = static_cast<TLoginFM *>(d);
+        EXPECT_EQ(fm->selectedUserID(), 1);   // the current user preselected
+        ASSERT_TRUE(fm->selectUser(other));
+        fm->AdvGlowButton1->click();
+    });
+    EXPECT_TRUE(m.changeUser());
+    EXPECT_EQ(CurrentUserID, other);
+    EXPECT_TRUE(hasCaption(m, QStringLiteral("Шиномонтаж [Оператор1]"))) << m.windowTitle().toStdString();
+    EXPECT_FALSE(m.actShowUsers->isEnabled());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m.childOf(TUsersFM::staticMetaObject), nullptr);
+    EXPECT_TRUE(m.mdiArea->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitAsksFirst)
+{
+    TMainFM &m = open();
+    answers = {QMessageBox::Cancel};
+    m.actExit->trigger();
+    EXPECT_TRUE(m.isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Подтверждение"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Закрыть приложение?"));
+    answers = {QMessageBox::Ok};
+    m.actExit->trigger();
+    EXPECT_FALSE(m.isVisible());
+}

@@ -1,0 +1,104 @@
+#include "AppTest.h"
+
+#include "app/uAboutFM.h"
+#include "app/uOptionsFM.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class OptionsTest : public AppTest {
+protected:
+    QString newOrderNumber()
+    {
+        dm().Query().execProc(QStringLiteral("spOrdersEmpty"));
+        const int id = dm().Query().firstOutput().toInt();
+        return scalar(QStringLiteral("SELECT ORDER_NUM FROM ORDERS WHERE ID = ?"), {id}).toString();
+    }
+    QString stored(const char *key)
+    {
+        return scalar(QStringLiteral("SELECT PVALUE FROM CONFIG WHERE PNAME = ?"), {QString::fromLatin1(key)}).toString();
+    }
+};
+
+TEST_F(OptionsTest, ShowsTheStoreAndTheVersionReadOnly)
+{
+    TOptionsFM fm;
+    fm.loadValues();
+    EXPECT_EQ(fm.windowTitle(), QStringLiteral("OptionsFM"));
+    EXPECT_EQ(fm.edReportNum->text(), QStringLiteral("1-"));
+    EXPECT_EQ(fm.edOrderNum->text(), QStringLiteral("A-"));
+    EXPECT_EQ(fm.edOrderPostfix->text(), QStringLiteral("001"));
+    EXPECT_EQ(fm.edbVersion->text(), dm().GetConfigString(QStringLiteral("VERSION_INFO")));
+    EXPECT_FALSE(fm.edbVersion->text().isEmpty());
+    EXPECT_FALSE(fm.edbVersion->isEnabled());
+}
+
+TEST_F(OptionsTest, NextOrderTakesTheNewNumbering)
+{
+    EXPECT_EQ(newOrderNumber(), QStringLiteral("A-001"));
+    // Opened after an order was made: the advanced postfix, not the cached one.
+    onNextModal([](QDialog *d) {
+        auto *fm = static_cast<TOptionsFM *>(d);
+        EXPECT_EQ(fm->edOrderPostfix->text(), QStringLiteral("002"));
+        fm->edReportNum->setText(QStringLiteral(" Отчёт-"));
+        fm->edOrderNum->setText(QStringLiteral("Б-"));
+        fm->edOrderPostfix->setText(QStringLiteral("041"));
+        fm->edbVersion->setText(QStringLiteral("999"));
+        fm->AdvGlowButton1->click();
+    });
+    const QString versionBefore = stored("VERSION_INFO");
+    {
+        TOptionsFM fm;
+        EXPECT_TRUE(fm.Execute());
+    }
+    EXPECT_EQ(stored("REPORTSNUM"), QStringLiteral(" Отчёт-"));   // as typed, untrimmed
+    EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("Б-"));
+    EXPECT_EQ(stored("ORDERSPOSTFIX"), QStringLiteral("041"));
+    EXPECT_EQ(stored("VERSION_INFO"), versionBefore);           // never written here
+    EXPECT_EQ(newOrderNumber(), QStringLiteral("Б-041"));
+    EXPECT_EQ(newOrderNumber(), QStringLiteral("Б-042"));
+}
+
+TEST_F(OptionsTest, CancelWritesNothing)
+{
+    onNextModal([](QDialog *d) {
+        auto *fm = static_cast<TOptionsFM *>(d);
+        fm->edOrderNum->setText(QStringLiteral("Z-"));
+        fm->AdvGlowButton2->click();
+    });
+    TOptionsFM fm;
+    EXPECT_FALSE(fm.Execute());
+    EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-"));
+}
+
+TEST_F(OptionsTest, FailedWriteIsShownAndTheDialogKeepsTheInput)
+{
+    // The writing procedure gone: every write fails with the database's text.
+    db().execute(QStringLiteral("DROP PROCEDURE spConfigEdit"));
+    db().commit();
+    TOptionsFM fm;
+    fm.loadValues();
+    fm.edOrderNum->setText(QStringLiteral("Б-"));
+    EXPECT_FALSE(fm.saveValues());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("SPCONFIGEDIT"), Qt::CaseInsensitive))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(fm.edOrderNum->text(), QStringLiteral("Б-"));
+    EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-"));
+}
+
+TEST(AboutBox, FourPartVersionAndOnlyACloseButton)
+{
+    EXPECT_EQ(TAboutFM::versionText(), QStringLiteral("Версия ") + QStringLiteral(VELMORA_VERSION));
+    EXPECT_EQ(TAboutFM::versionText(), QStringLiteral("Версия 1.0.0.0"));
+    TAboutFM fm;
+    fm.show();
+    EXPECT_EQ(fm.windowTitle(), QStringLiteral("О программе"));
+    EXPECT_EQ(fm.LabelVersion->text(), QStringLiteral("Версия 1.0.0.0"));
+    EXPECT_FALSE(fm.AdvGlowButton1->isVisible());
+    EXPECT_TRUE(fm.AdvGlowButton2->isVisible());
+    EXPECT_EQ(fm.AdvGlowButton2->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(fm.cxLabel2->cursor().shape(), Qt::PointingHandCursor);
+}
