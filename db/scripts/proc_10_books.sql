@@ -292,7 +292,8 @@ COMMIT;
 
 ;------------------------------ EMPLOYEES -------------------------------
 -- DEBT is what the shop still owes: the pay-out of every service line done
--- in an executed order, less the salary paid. Edit takes it only to keep
+-- in an executed order (a percentage kind earns its share of the line's price,
+-- as in spGetEmployeeDebt), less the salary paid. Edit takes it only to keep
 -- its inputs in step with the list.
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE spEmplsOpen
@@ -313,10 +314,13 @@ AS
 BEGIN
   FOR SELECT E.ID, E.EMPL_NAME, E.ID_POSIT, E.EMPL_FULL_NAME, E.SYS_CREATE_DATE,
              E.ADDRESS, E.PHONES, E.BIRTH_DATE, E.START_DATE, E.FINISH_DATE, E.ID_ESTAT,
-             COALESCE((SELECT SUM(S.PAYVALUE)
+             COALESCE((SELECT SUM(CASE WHEN S.PAYOUT = 1
+                                       THEN S.PAYVALUE / 100 * S.PRICE * OS.CNT
+                                       ELSE S.PAYVALUE
+                                  END)
                          FROM ORDSERV OS
-                         JOIN ORDERS O ON O.ID = OS.ID_ORD
-                         JOIN SERV S ON S.ID = OS.ID_SERV
+                         JOIN ORDERS O ON O.ID = OS.ID_ORD + 0
+                         JOIN SERV S ON S.ID = OS.ID_SERV + 0
                         WHERE OS.ID_EMPL = E.ID
                           AND O.CLOSE_DATE IS NOT NULL), 0)
            - COALESCE((SELECT SUM(SA.SUMM)

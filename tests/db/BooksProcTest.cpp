@@ -453,9 +453,11 @@ TEST_F(BooksProcTest, DebtIsPayOutOfExecutedOrdersLessSalary)
                                            QVariant(), QVariant(), QVariant(), 1, QVariant()});
     const int olga = newId("spEmplsEdit", {QVariant(), "Ольга", 1, QVariant(), QVariant(), QVariant(), QVariant(),
                                            QVariant(), QVariant(), QVariant(), 1, QVariant()});
-    // Service 1 pays 300 per line whatever the quantity or kind; service 2 has no pay-out value.
-    db().execute("INSERT INTO SERV (SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE) VALUES ('Монтаж', 1000, 20, 1, 300)");
+    // Service 1 pays a fixed 300 per line whatever the quantity; service 2 has no pay-out
+    // value; service 3 pays 10 % of the line's price without VAT.
+    db().execute("INSERT INTO SERV (SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE) VALUES ('Монтаж', 1000, 20, 2, 300)");
     db().execute("INSERT INTO SERV (SERV_NAME, PRICE, NDS) VALUES ('Мойка', 200, 20)");
+    db().execute("INSERT INTO SERV (SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE) VALUES ('Балансировка', 500, 20, 1, 10)");
     db().execute("INSERT INTO ORDERS (CLOSE_DATE) VALUES (CURRENT_TIMESTAMP)");   // 1: executed
     db().execute("INSERT INTO ORDERS (CLOSE_DATE) VALUES (CURRENT_TIMESTAMP)");   // 2: executed
     db().execute("INSERT INTO ORDERS (PERF_DATE) VALUES (CURRENT_TIMESTAMP)");    // 3: not executed
@@ -464,6 +466,7 @@ TEST_F(BooksProcTest, DebtIsPayOutOfExecutedOrdersLessSalary)
         "INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL) VALUES (2, 1, %1)",
         "INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL) VALUES (2, 2, %1)",
         "INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL) VALUES (3, 1, %1)",
+        "INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL, CNT) VALUES (1, 3, %1, 2)",
     };
     for (const char *l : lines)
         db().execute(QString(l).arg(ivan));
@@ -478,10 +481,12 @@ TEST_F(BooksProcTest, DebtIsPayOutOfExecutedOrdersLessSalary)
         int id;
         double debt;
     };
-    for (const Case &c : {Case{ivan, 350.0}, Case{olga, -200.0}, Case{idle, 0.0}}) {
+    for (const Case &c : {Case{ivan, 450.0}, Case{olga, -200.0}, Case{idle, 0.0}}) {
         const QVariant debt = scalar("SELECT DEBT FROM spEmplsOpen WHERE ID = ?", {c.id});
         ASSERT_FALSE(debt.isNull()) << c.id;
         EXPECT_NEAR(debt.toDouble(), c.debt, 1e-3) << c.id;
+        // the salary picker shows the same figure
+        EXPECT_NEAR(scalar("SELECT DEBT FROM spGetEmployeeDebt WHERE ID = ?", {c.id}).toDouble(), c.debt, 1e-3) << c.id;
     }
 }
 
