@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -421,4 +422,66 @@ TEST_F(UiTest, AddFailuresLeaveNoRowBehind)
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before);
         EXPECT_EQ(ds->rowCount(), before);
     }
+}
+
+namespace {
+// A designed service card: a lookup typed or chosen, a money field and a radio group.
+class TServCardFM : public TComplexFM {
+public:
+    explicit TServCardFM(TGridView *v) : TComplexFM(v, QStringLiteral("spServEdit"))
+    {
+        auto *lay = new QVBoxLayout(pnlMain);
+        for (const char *n : {"ID", "ID_SPAKS_LKP_SPAKS_F_SPAK_NAME", "SERV_NAME", "PRICE", "SYS_SUMM"}) {
+            auto *gb = new QGroupBox(pnlMain);
+            gb->setObjectName(QString::fromLatin1(n));
+            lay->addWidget(gb);
+        }
+        payout = new TRadioGroup(pnlMain);
+        payout->setObjectName(QStringLiteral("PAYOUT"));
+        payout->setItems({QStringLiteral("% зарплаты"), QStringLiteral("Фикс. сумма")}, {}, 2);
+        lay->addWidget(payout);
+    }
+    TRadioGroup *payout;
+};
+} // namespace
+
+TEST_F(UiTest, DesignedCardBindsLookupsMoneyAndRadioGroups)
+{
+    db().execute(QStringLiteral("insert into SPAKS (SPAK_NAME) values ('Диски')"));
+    db().execute(QStringLiteral("insert into SERV (SERV_NAME, PRICE, NDS, PAYOUT) values ('Правка', 900, 20, 1)"));
+    const QVariant serv = scalar(QStringLiteral("select max(ID) from SERV"));
+    TListDataset *ds = dm().dataset(QStringLiteral("spServOpen"));
+    Book b(ds, QStringLiteral("spServ"));
+    b.frame->CreateDictFM = [&] { b.frame->DictFM = new TServCardFM(b.frame->GridView); };
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), serv));
+    onNextDialog([&](TCustomDictFM *card) {
+        auto *c = static_cast<TServCardFM *>(card);
+        EXPECT_EQ(c->payout->value().toString(), QStringLiteral("% зарплаты"));
+        EXPECT_EQ(c->payout->title(), QStringLiteral("PAYOUT"));
+        EXPECT_FALSE(c->findChild<QWidget *>(QStringLiteral("TCXSYS_SUMM"))->isEnabled());
+        auto *spak = c->findChild<QComboBox *>(QStringLiteral("TCXID_SPAKS_LKP_SPAKS_F_SPAK_NAME"));
+        ASSERT_NE(spak, nullptr);
+        EXPECT_TRUE(spak->isEditable());   // the user may type a name that is not in the list
+        spak->setCurrentIndex(spak->findText(QStringLiteral("Диски")));
+        auto *price = c->findChild<QLineEdit *>(QStringLiteral("TCXPRICE"));
+        EXPECT_EQ(price->text(), QStringLiteral("900,00"));
+        replaceText(price, QStringLiteral("1500"));
+        c->payout->findChildren<QRadioButton *>().at(1)->click();
+        closeCard(card, Close::OkButton);
+    });
+    b.frame->actEdit->trigger();
+    const auto row = db().select(QStringLiteral("select s.PRICE, s.PAYOUT, p.SPAK_NAME from SERV s join SPAKS p on p.ID = s.SPAKS where s.ID = ?"), {serv});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_DOUBLE_EQ(row[0][0].toDouble(), 1500);
+    EXPECT_EQ(row[0][1].toInt(), 2);
+    EXPECT_EQ(row[0][2].toString(), QStringLiteral("Диски"));
+    // Opened again, the stored choice is shown.
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), serv));
+    QString shown;
+    onNextDialog([&](TCustomDictFM *card) {
+        shown = static_cast<TServCardFM *>(card)->payout->value().toString();
+        closeCard(card, Close::Escape);
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Фикс. сумма"));
 }
