@@ -538,7 +538,10 @@ void TGridFrame::Add()
             while (t.elapsed() < AddWaitMs)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        dataset()->locate(QStringLiteral("ID"), NewID);
+        // Without the new row the card would edit whatever row is current and write
+        // over another record: the addition is abandoned instead.
+        if (!dataset() || !dataset()->locate(QStringLiteral("ID"), NewID))
+            throw std::runtime_error("Новая запись не найдена в списке.");
         accepted = DictFM->Execute();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionClassName(e) + QStringLiteral(": ") + exceptionText(e));

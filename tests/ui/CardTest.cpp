@@ -422,6 +422,23 @@ TEST_F(UiTest, AddFailuresLeaveNoRowBehind)
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before);
         EXPECT_EQ(ds->rowCount(), before);
     }
+    // A list that does not show the new row: no card on another record, the row deleted.
+    {
+        TListDataset *ds = dm().addDataset(QStringLiteral("spNamedRolesOpen"),
+                                           QStringLiteral("select * from spRolesOpen where ROLE_NAME is not null"));
+        Book b(ds, QStringLiteral("spRoles"));
+        const int before = scalar(QStringLiteral("select count(*) from ROLES")).toInt();
+        const QVariant firstName = ds->value(0, QStringLiteral("ROLE_NAME"));
+        bool cardShown = false;
+        onNextDialog([&](TCustomDictFM *) { cardShown = true; });
+        messages.clear();
+        b.frame->actAdd->trigger();
+        EXPECT_FALSE(cardShown);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Exception: Новая запись не найдена в списке."));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before);
+        EXPECT_EQ(ds->value(0, QStringLiteral("ROLE_NAME")), firstName);
+    }
 }
 
 namespace {
