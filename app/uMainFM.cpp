@@ -10,6 +10,7 @@
 #include "ui/uMessages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -60,6 +61,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     f.setPixelSize(12);
     setFont(f);
     resize(1024, 700);
+    QApplication::setWindowIcon(tileIcon(QStringLiteral("Ш"), QColor(200, 110, 30)));
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));

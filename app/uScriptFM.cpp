@@ -99,6 +99,9 @@ TScriptFM::TScriptFM(QWidget *parent) : TfmBase(parent)
     grScript->setModel(pScript);
     grScript->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grScript->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The columns share the grid's width among them, so there is nothing to scroll sideways.
+    grScript->verticalHeader()->hide();
+    grScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     split->addWidget(left);
     split->addWidget(grScript);
     split->setStretchFactor(0, 1);

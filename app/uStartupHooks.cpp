@@ -2,12 +2,14 @@
 
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
+#include "app/uScriptFM.h"
 #include "ui/uBaseForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -98,7 +100,10 @@ void installMainHooks(TMainFM *main)
             QTimer::singleShot(800, main, [main] {
                 snap(main, QStringLiteral("users"));
                 if (main->actShowScript->isVisible())
-                    main->showChild(main->actShowScript);
+                    if (auto *console = qobject_cast<TScriptFM *>(main->showChild(main->actShowScript))) {
+                        console->Memo1->setPlainText(QStringLiteral("select ID, USER_NAME, STATE from USERS"));
+                        console->runScript();
+                    }
                 QTimer::singleShot(800, main, [main] {
                     if (main->actShowScript->isVisible())
                         snap(main, QStringLiteral("script"));
