@@ -3,12 +3,15 @@
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "app/uScriptFM.h"
+#include "app/uUsersFM.h"
+#include "ui/uGridFrame.h"
 #include "ui/uBaseForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -99,6 +102,19 @@ void installMainHooks(TMainFM *main)
             main->showChild(main->actShowUsers);
             QTimer::singleShot(800, main, [main] {
                 snap(main, QStringLiteral("users"));
+                // The user card with a password typed into it, then left unsaved.
+                if (auto *users = qobject_cast<TUsersFM *>(main->childOf(TUsersFM::staticMetaObject))) {
+                    QTimer::singleShot(600, [] {
+                        auto *card = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                        if (!card)
+                            return;
+                        if (auto *pw = card->findChild<QLineEdit *>(QStringLiteral("PASSWORD_TCX")))
+                            pw->setText(QStringLiteral("secret"));
+                        snap(card, QStringLiteral("usercard"));
+                        card->QDialog::done(QDialog::Rejected);
+                    });
+                    users->frmUser->Edit();
+                }
                 if (main->actShowScript->isVisible())
                     if (auto *console = qobject_cast<TScriptFM *>(main->showChild(main->actShowScript))) {
                         console->Memo1->setPlainText(QStringLiteral("select ID, USER_NAME, STATE from USERS"));
