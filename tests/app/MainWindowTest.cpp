@@ -141,8 +141,9 @@ TEST_F(MainWindowTest, UsersWindowOnlyForAdministrators)
         TfmBase *w = m.showChild(m.actShowUsers);
         EXPECT_EQ(w != nullptr, c.allowed) << c.id;
         EXPECT_EQ(messages.empty(), c.allowed) << c.id;
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_TRUE(texts().join(' ').contains(QStringLiteral("только администратору")));
+        }
         main.reset();
     }
 
