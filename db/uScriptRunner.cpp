@@ -161,7 +161,7 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
             continue;
         try {
             if (commitRe.match(s.text).hasMatch()) {
-                FDb->commit();
+                FDb->commitRetaining();
             } else {
                 FDb->execute(s.text);
                 if (ddlRe.match(s.text).hasMatch())
@@ -171,7 +171,7 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
         } catch (const EDatabaseError &e) {
             // What ran before the failing statement stays and is made durable.
             try {
-                FDb->commit();
+                FDb->commitRetaining();
             } catch (const EDatabaseError &) {
             }
             EScriptError err(QStringLiteral("%1: %2").arg(where(fileName, s.line), e.message()), fileName, s.line);
@@ -179,5 +179,5 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
             throw err;
         }
     }
-    FDb->commit();
+    FDb->commitRetaining();
 }
