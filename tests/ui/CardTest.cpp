@@ -109,9 +109,10 @@ TEST_F(UiTest, AddKeepsOrDeletesTheNewRowByHowTheCardCloses)
         const int dbAfter = scalar(QStringLiteral("select count(*) from ROLES")).toInt();
         EXPECT_EQ(dbAfter, dbBefore + (c.kept ? 1 : 0));
         EXPECT_EQ(ds->rowCount(), rowsBefore + (c.kept ? 1 : 0));
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = ?"), {b.frame->NewID}).toString(),
                       QStringLiteral("Шиномонтажник"));
+        }
         db().execute(QStringLiteral("delete from ROLES where ID > 2"));
     }
 }
@@ -150,8 +151,9 @@ TEST_F(UiTest, EditAsksBeforeDroppingChanges)
         });
         b.frame->actEdit->trigger();
         EXPECT_EQ(texts().contains(QStringLiteral("Данные были изменены. Сохранить?")), c.asked);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(messages.at(0).caption, QStringLiteral("Подтверждение"));
+        }
         EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QString::fromUtf8(c.stored));
         ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
         EXPECT_EQ(ds->fieldValue(QStringLiteral("ROLE_NAME")).toString(), QString::fromUtf8(c.stored));

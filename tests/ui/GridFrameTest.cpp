@@ -83,8 +83,9 @@ TEST_F(UiTest, ColumnsAreBuiltFromResultColumnNames)
             continue;
         EXPECT_EQ(h.frame->GridView->isColumnHidden(col), c.hidden);
         EXPECT_EQ(h.frame->columnCaption(QString::fromLatin1(c.field)), QString::fromUtf8(c.caption));
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(h.text(0, QString::fromLatin1(c.field)), QString::fromUtf8(c.shown));
+        }
         EXPECT_EQ(h.frame->GridView->columns()[col].width, c.width);
     }
     // Money: two decimals with the Russian separators, right-aligned; a float named *_DATE is a date.
@@ -265,8 +266,9 @@ TEST_F(UiTest, FilterGroupingAndFooterSums)
         const QModelIndex gi = m->index(g, 0);
         EXPECT_TRUE(gi.data(IsGroupRole).toBool());
         EXPECT_TRUE(gi.data().toString().startsWith(QStringLiteral("ROLE_NAME : ")));
-        if (gi.data().toString() == QStringLiteral("ROLE_NAME : Мастер"))
+        if (gi.data().toString() == QStringLiteral("ROLE_NAME : Мастер")) {
             EXPECT_EQ(m->rowCount(gi), 2);
+        }
         leaves += m->rowCount(gi);
     }
     EXPECT_EQ(leaves, n);
