@@ -17,14 +17,19 @@ void paintPanel(QWidget *w, const QColor &colour)
     w->setAutoFillBackground(true);
 }
 
+void applyFormFont(QWidget *w)
+{
+    QFont f = w->font();
+    f.setFamilies({QStringLiteral("Tahoma"), f.family()});
+    f.setPointSize(9);
+    w->setFont(f);
+}
+
 TfmBase::TfmBase(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(704, 523);
-    QFont f = font();
-    f.setFamilies({QStringLiteral("Tahoma"), f.family()});
-    f.setPointSize(9);
-    setFont(f);
+    applyFormFont(this);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,8 @@ extern const QColor clVelmoraPanel;   // RGB(253, 255, 202)
 
 // Paints a panel (or any plain widget) in the program's panel colour.
 void paintPanel(QWidget *w, const QColor &colour = QColor(253, 255, 202));
+// The windows' font: Tahoma where installed, the system face otherwise.
+void applyFormFont(QWidget *w);
 
 class TfmBase : public QWidget {
     Q_OBJECT

@@ -9,10 +9,7 @@ TfmBaseSingleForm::TfmBaseSingleForm(QWidget *parent) : QDialog(parent)
 {
     resize(553, 349);
     paintPanel(this);
-    QFont f = font();
-    f.setFamilies({QStringLiteral("Tahoma"), f.family()});
-    f.setPointSize(9);
-    setFont(f);
+    applyFormFont(this);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
