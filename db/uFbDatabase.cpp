@@ -89,6 +89,16 @@ struct InputMessage {
     {
         IMessageMetadata *in = stmt->getInputMetadata(st);
         unsigned count = in->getCount(st);
+        // An empty editor gives an empty text; for a number or a date that means
+        // "no value", not a conversion error.
+        std::vector<bool> nulls(count, false);
+        for (unsigned i = 0; i < count && i < unsigned(values.size()); ++i) {
+            const QVariant &v = values.at(int(i));
+            const unsigned t = in->getType(st, i) & ~1u;
+            const bool textParam = t == SQL_VARYING || t == SQL_TEXT || t == SQL_BLOB;
+            nulls[i] = !v.isValid() || v.isNull() ||
+                       (!textParam && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        }
         in->release();
         if (count != unsigned(values.size()))
             throw EDatabaseError(QStringLiteral("Неверное число параметров: ожидается %1, передано %2")
@@ -98,7 +108,7 @@ struct InputMessage {
         std::vector<QByteArray> texts(count);
         for (unsigned i = 0; i < count; ++i) {
             const QVariant &v = values.at(int(i));
-            if (v.isNull() || !v.isValid())
+            if (nulls[i])
                 continue;
             switch (v.typeId()) {
             case QMetaType::QDateTime:
@@ -129,8 +139,7 @@ struct InputMessage {
         buffer.assign(meta->getMessageLength(st), 0);
         for (unsigned i = 0; i < count; ++i) {
             auto *nullInd = reinterpret_cast<short *>(&buffer[meta->getNullOffset(st, i)]);
-            const QVariant &v = values.at(int(i));
-            if (v.isNull() || !v.isValid()) {
+            if (nulls[i]) {
                 *nullInd = -1;
                 continue;
             }

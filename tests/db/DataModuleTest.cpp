@@ -103,6 +103,17 @@ TEST_F(DataModuleTest, ValuesRoundTripByType)
     EXPECT_EQ(rows[0], (QVariantList{7, QStringLiteral("Ёлка «ёж» ЖЩ"), 1234.5, when}));
     for (const QVariant &v : rows[1])
         EXPECT_TRUE(v.isNull());
+
+    // an empty editor's text is no value for a number or a date, but stays text for text
+    db().execute(QStringLiteral("DELETE FROM RT"));
+    db().execute(QStringLiteral("INSERT INTO RT VALUES (?, ?, ?, ?)"), {QStringLiteral(" "), QString(), QString(), QString()});
+    const auto blank = db().select(QStringLiteral("select ID, S, F, D from RT"));
+    ASSERT_EQ(blank.size(), 1);
+    EXPECT_TRUE(blank[0][0].isNull());
+    EXPECT_EQ(blank[0][1], QVariant(QString()));
+    EXPECT_FALSE(blank[0][1].isNull());
+    EXPECT_TRUE(blank[0][2].isNull());
+    EXPECT_TRUE(blank[0][3].isNull());
     EXPECT_EQ(fields[2].type, TFieldType::Float);
     EXPECT_EQ(fields[3].type, TFieldType::Timestamp);
 }
