@@ -268,7 +268,6 @@ bool TDataDM::UpdateDatabase()
     FUpgradeError.clear();
     try {
         QString current = GetConfigString(QStringLiteral("VERSION_INFO"));
-        FQuery->clearCache();
         runUpgradePhase(QStringLiteral("script_tab"), false, current);
         if (!FUpgradeStopped)
             runUpgradePhase(QStringLiteral("script_proc"), true, current);

@@ -164,6 +164,7 @@ EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode)
 struct TFbDatabase::Impl {
     IAttachment *att = nullptr;
     ITransaction *tra = nullptr;
+    quint64 metaGen = 0;
 
     ITransaction *transaction()
     {
@@ -272,6 +273,7 @@ void TFbDatabase::disconnect()
 }
 
 bool TFbDatabase::connected() const { return d->att != nullptr; }
+quint64 TFbDatabase::metadataGeneration() const { return d->metaGen; }
 bool TFbDatabase::inTransaction() const { return d->tra != nullptr; }
 
 void TFbDatabase::commit()
@@ -350,6 +352,7 @@ struct TFbStatement::Impl {
     QVector<TFieldInfo> fields;
     int inputs = 0;
     bool select = false;
+    bool ddl = false;
 
     ~Impl()
     {
@@ -477,6 +480,7 @@ std::unique_ptr<TFbStatement> TFbDatabase::prepare(const QString &sql)
                                      IStatement::PREPARE_PREFETCH_METADATA);
         unsigned type = impl->stmt->getType(&s);
         impl->select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        impl->ddl = type == isc_info_sql_stmt_ddl;
         IMessageMetadata *in = impl->stmt->getInputMetadata(&s);
         impl->inputs = int(in->getCount(&s));
         in->release();
@@ -517,6 +521,8 @@ QVariantList TFbStatement::execute(const QVariantList &params)
         std::vector<unsigned char> out(d->outLength ? d->outLength : 1);
         d->stmt->execute(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
                          d->columns.empty() ? nullptr : d->outMeta, d->columns.empty() ? nullptr : out.data());
+        if (d->ddl)
+            ++d->db->metaGen;
         // A statement that committed or rolled back the transaction itself is not
         // used by the program, so the handle stays valid here.
         for (const Column &c : d->columns)

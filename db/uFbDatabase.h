@@ -67,6 +67,9 @@ public:
                                  QVector<TFieldInfo> *fields = nullptr);
 
     std::unique_ptr<TFbStatement> prepare(const QString &sql);
+    // Bumped by every data-definition statement: prepared statements keep the
+    // procedure versions they were prepared against, so holders re-prepare.
+    quint64 metadataGeneration() const;
 
     struct Impl;
     Impl *impl() const { return d.get(); }

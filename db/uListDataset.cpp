@@ -65,8 +65,11 @@ void TListDataset::open()
 {
     if (FOpen)
         return;
-    if (!FStatement)
+    if (!FStatement || FGeneration != FDb->metadataGeneration()) {
+        FStatement.reset();
+        FGeneration = FDb->metadataGeneration();
         FStatement = FDb->prepare(FPositionalSql);
+    }
     QVector<QVariantList> rows;
     FStatement->forEachRow(paramValues(), [&](QVariantList &&r) { rows.push_back(std::move(r)); });
     emit aboutToReset();

@@ -81,4 +81,5 @@ private:
     bool FOpen = false;
     bool FModified = false;
     std::unique_ptr<TFbStatement> FStatement;
+    quint64 FGeneration = 0;
 };

@@ -27,6 +27,10 @@ QVariantMap TQuery::execProc(const QString &procName, const QVariantList &values
             marks << QStringLiteral("?");
         sql += QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
+    if (FGeneration != FDb->metadataGeneration()) {
+        clearCache();
+        FGeneration = FDb->metadataGeneration();
+    }
     TFbStatement *st = FCache.value(sql);
     if (!st) {
         st = FDb->prepare(sql).release();

@@ -18,12 +18,12 @@ public:
     // First output column of the last call (Empty/Add return the new key there).
     QVariant firstOutput() const { return FFirst; }
     const QVariantMap &outputs() const { return FOutputs; }
-    // Prepared calls pin their procedures; drop them before changing metadata.
-    void clearCache();
+    void clearCache();   // also done by itself after any data-definition statement
 
 private:
     TFbDatabase *FDb;
     QHash<QString, TFbStatement *> FCache;
+    quint64 FGeneration = 0;
     QVariantMap FOutputs;
     QVariant FFirst;
 };

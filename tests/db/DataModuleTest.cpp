@@ -1,4 +1,5 @@
 #include "db/uColumnKind.h"
+#include "db/uScriptRunner.h"
 #include "tests/common/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,19 @@ TEST(ColumnKind, FromNameAndType)
         EXPECT_EQ(d.lookupName, QString::fromLatin1(c.lookup));
         EXPECT_EQ(d.lookupField, QString::fromLatin1(c.field));
     }
+}
+
+TEST_F(DataModuleTest, ProceduresInUseCanBeRedefined)
+{
+    TListDataset *roles = dm().dataset(QStringLiteral("spRolesOpen"));
+    roles->open();
+    dm().Query().execProc(QStringLiteral("spRolesEmpty"));
+    TScriptRunner(&db()).run(QStringLiteral(
+        "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE spRolesEmpty RETURNS (ID INTEGER) AS BEGIN ID = -5; END^\n"
+        "CREATE OR ALTER PROCEDURE spRolesOpen RETURNS (ID INTEGER, ROLE_NAME VARCHAR(32), COMMENT VARCHAR(1024))\n"
+        "AS BEGIN ID = 1; ROLE_NAME = 'новая'; SUSPEND; END^\nSET TERM ; ^\n"));
+    roles->refresh();
+    EXPECT_EQ(roles->rowCount(), 1);
+    EXPECT_EQ(roles->value(0, QStringLiteral("ROLE_NAME")).toString(), QStringLiteral("новая"));
+    EXPECT_EQ(dm().Query().execProc(QStringLiteral("spRolesEmpty")).value(QStringLiteral("ID")).toInt(), -5);
 }
