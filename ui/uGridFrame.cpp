@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
@@ -356,6 +357,20 @@ void TGridFrame::syncViewToDataset()
     FSyncing = false;
 }
 
+// The cursor never rests on a row the filter hides: the edit and delete steps act on
+// the current row, which must be the one the user sees chosen.
+void TGridFrame::keepCursorVisible()
+{
+    TListDataset *ds = dataset();
+    if (!ds || ds->modified() || ds->currentRow() < 0 || GridView->columnCount() == 0)
+        return;
+    if (GridView->viewIndexOfRow(ds->currentRow()).isValid())
+        return;
+    TGridFilterProxy *f = GridView->filterModel();
+    const QModelIndex first = f->index(0, 0);
+    ds->setCurrentRow(first.isValid() ? f->mapToSource(first).row() : -1);
+}
+
 void TGridFrame::syncDatasetToView(const QModelIndex &current)
 {
     TListDataset *ds = dataset();
@@ -495,6 +510,7 @@ void TGridFrame::Refresh()
     readWriteCaptions();
     if (ds && ds->rowCount() > 0) {
         ds->setCurrentRow(std::clamp(current, 0, ds->rowCount() - 1));
+        keepCursorVisible();
         syncViewToDataset();
         if (topRow >= 0) {
             const QModelIndex t = GridView->viewIndexOfRow(std::min(topRow, ds->rowCount() - 1));
@@ -513,6 +529,12 @@ void TGridFrame::freeCard()
 
 void TGridFrame::Add()
 {
+    // The settling wait lets events through: a second add, an edit or a delete arriving
+    // then would free or replace the card this run is about to show.
+    if (FInProtocol)
+        return;
+    FInProtocol = true;
+    const auto done = qScopeGuard([this] { FInProtocol = false; });
     if (!DictFM && CreateDictFM)
         CreateDictFM();
     if (!DictFM)
@@ -536,7 +558,7 @@ void TGridFrame::Add()
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < AddWaitMs)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         }
         // Without the new row the card would edit whatever row is current and write
         // over another record: the addition is abandoned instead.
@@ -564,6 +586,10 @@ void TGridFrame::Add()
 
 void TGridFrame::Edit()
 {
+    if (FInProtocol)
+        return;
+    FInProtocol = true;
+    const auto done = qScopeGuard([this] { FInProtocol = false; });
     if (!DictFM && CreateDictFM)
         CreateDictFM();
     if (!DictFM)
@@ -587,7 +613,7 @@ void TGridFrame::Edit()
 void TGridFrame::Delete()
 {
     TListDataset *ds = dataset();
-    if (!ds || ds->currentRow() < 0)
+    if (FInProtocol || !ds || ds->currentRow() < 0)
         return;
     const QString question = DelCaption.trimmed().isEmpty()
                                  ? QStringLiteral("Вы уверены, что хотите удалить выбранную строку?")
@@ -618,6 +644,7 @@ void TGridFrame::DblClick()
 void TGridFrame::setFilter(TGridFilterProxy::Predicate predicate)
 {
     GridView->filterModel()->setPredicate(std::move(predicate));
+    keepCursorVisible();
     syncViewToDataset();
 }
 

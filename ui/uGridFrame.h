@@ -146,10 +146,12 @@ private:
     void readWriteCaptions();
     void syncViewToDataset();
     void syncDatasetToView(const QModelIndex &current);
+    void keepCursorVisible();
     void runAction(QAction *action);
     void freeCard();
 
     QHash<QAction *, std::function<void()>> FHandlers;
     bool FSyncing = false;
+    bool FInProtocol = false;   // an add or edit is under way
     QMetaObject::Connection FCurrentConn;
 };

@@ -504,3 +504,48 @@ TEST_F(UiTest, DesignedCardBindsLookupsMoneyAndRadioGroups)
     b.frame->actEdit->trigger();
     EXPECT_EQ(shown, QStringLiteral("Фикс. сумма"));
 }
+
+TEST_F(UiTest, FrameStepsArrivingDuringTheAddWaitDoNotReenterIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TGridFrame *)> step;
+    };
+    const Case cases[] = {
+        {"add again", [](TGridFrame *f) { f->actAdd->trigger(); }},
+        {"edit", [](TGridFrame *f) { f->actEdit->trigger(); }},
+        {"double click", [](TGridFrame *f) { f->DblClick(); }},
+        {"delete", [](TGridFrame *f) { f->actDel->trigger(); }},
+    };
+    TGridFrame::AddWaitMs = 150;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+        Book b(ds, QStringLiteral("spRoles"));
+        const int before = scalar(QStringLiteral("select count(*) from ROLES")).toInt();
+        messages.clear();
+        int cards = 0;
+        QString title;
+        bool stepRan = false;
+        QTimer::singleShot(50, b.frame, [&] {
+            stepRan = true;
+            c.step(b.frame);
+        });
+        onNextDialog([&](TCustomDictFM *card) {
+            ++cards;
+            title = card->windowTitle();
+            replaceText(lineOf(card, "ROLE_NAME"), QStringLiteral("Балансировщик"));
+            closeCard(card, Close::OkButton);
+        });
+        b.frame->actAdd->trigger();
+        EXPECT_TRUE(stepRan);
+        EXPECT_EQ(cards, 1);
+        EXPECT_EQ(title, QStringLiteral("Новая запись"));
+        EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+        EXPECT_EQ(b.frame->DictFM, nullptr);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before + 1);
+        EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = ?"), {b.frame->NewID}).toString(),
+                  QStringLiteral("Балансировщик"));
+        db().execute(QStringLiteral("delete from ROLES where ID > 2"));
+    }
+}

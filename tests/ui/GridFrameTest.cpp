@@ -310,3 +310,52 @@ TEST_F(UiTest, DoubleClickEditsOrChooses)
     EXPECT_EQ(cards, 1);
     EXPECT_EQ(chosen, 1);
 }
+
+TEST_F(UiTest, TheCursorNeverRestsOnARowTheFilterHides)
+{
+    for (const char *n : {"Мастер", "Кассир", "Мастер"})
+        db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values (?)"), {QString::fromUtf8(n)});
+    const QString cashier = QStringLiteral("Кассир");
+    struct Case {
+        const char *name;
+        const char *shown;   // the one name the filter lets through
+        bool viaRefresh;     // the hidden row was current before a refresh, not before the filter
+        int deleted;         // rows the delete step removes
+    };
+    const Case cases[] = {
+        {"the filter hides the current row", "Мастер", false, 1},
+        {"the filter hides every row", "Никто", false, 0},
+        {"a refresh restores a hidden row", "Мастер", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+        Host h(ds, QStringLiteral("spRoles"));
+        h.frame->Refresh();
+        const int before = scalar(QStringLiteral("select count(*) from ROLES")).toInt();
+        const QString shown = QString::fromUtf8(c.shown);
+        auto filter = [ds, shown](int row) { return ds->value(row, QStringLiteral("ROLE_NAME")).toString() == shown; };
+        if (c.viaRefresh) {
+            h.frame->setFilter(filter);
+            ASSERT_TRUE(ds->locate(QStringLiteral("ROLE_NAME"), cashier));
+            h.frame->Refresh();
+        } else {
+            ASSERT_TRUE(ds->locate(QStringLiteral("ROLE_NAME"), cashier));
+            h.frame->setFilter(filter);
+        }
+        // Whatever is current is a row the grid shows, or nothing is.
+        if (ds->currentRow() >= 0) {
+            EXPECT_TRUE(h.frame->GridView->viewIndexOfRow(ds->currentRow()).isValid());
+            EXPECT_EQ(ds->fieldValue(QStringLiteral("ROLE_NAME")).toString(), shown);
+        }
+        messages.clear();
+        h.frame->actDel->trigger();
+        EXPECT_EQ(messages.empty(), c.deleted == 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before - c.deleted);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES where ROLE_NAME = ?"), {cashier}).toInt(), 1)
+            << "the hidden row was deleted";
+        db().execute(QStringLiteral("delete from ROLES where ID > 2 and ROLE_NAME <> ?"), {cashier});
+        db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values ('Мастер')"));
+        db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values ('Мастер')"));
+    }
+}
