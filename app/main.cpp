@@ -10,7 +10,9 @@
 int main(int argc, char *argv[])
 {
     TVelmoraApp app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Шиномонтаж"));
+    // The name error boxes are captioned with. Not the display name: the platform
+    // would append that to every window title, and the captions must read as set.
+    app.setApplicationName(QStringLiteral("Шиномонтаж"));
 
     // The data module comes first and goes last; its start-up reports its own failures.
     TDataDM::Options options = TDataDM::optionsFromArguments(app.arguments());

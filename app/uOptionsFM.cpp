@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 TOptionsFM::TOptionsFM(QWidget *parent) : TfmDialog(parent)
 {
@@ -60,6 +61,21 @@ void TOptionsFM::loadValues()
 
 bool TOptionsFM::saveValues()
 {
+    // A value the store cannot hold would fail only at its own write, after the ones
+    // before it were made: the numbering would be left half-changed. Refused up front.
+    const std::pair<QLineEdit *, const char *> fields[] = {{edReportNum, "Нумерация отчетов"},
+                                                           {edOrderNum, "Нумерация заказов"},
+                                                           {edOrderPostfix, "Последний номер заказа"}};
+    for (const auto &[ed, label] : fields)
+        if (ed->text().toUcs4().size() > MaxValueLength) {
+            showMessage(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Значение поля «%1» длиннее %2 символов.\r\nНичего не записано.")
+                            .arg(QString::fromUtf8(label))
+                            .arg(MaxValueLength),
+                        QMessageBox::Warning);
+            ed->setFocus();
+            return false;
+        }
     try {
         DataDM->SetConfigString(QStringLiteral("REPORTSNUM"), edReportNum->text());
         DataDM->SetConfigString(QStringLiteral("ORDERSNUM"), edOrderNum->text());

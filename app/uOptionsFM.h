@@ -21,6 +21,9 @@ public:
     // writing; what was written before it stays. False on failure.
     bool saveValues();
 
+    // The longest value a configuration row holds, in characters.
+    static constexpr int MaxValueLength = 1024;
+
 protected:
     void FormShow() override;
 };

@@ -89,6 +89,44 @@ TEST_F(OptionsTest, FailedWriteIsShownAndTheDialogKeepsTheInput)
     EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-"));
 }
 
+TEST_F(OptionsTest, OverlongValueIsRefusedBeforeAnythingIsWritten)
+{
+    const QString tooLong(TOptionsFM::MaxValueLength + 1, QLatin1Char('9'));
+    const QString longest(TOptionsFM::MaxValueLength, QChar(0x0416));   // Cyrillic: characters, not bytes, count
+    struct Case {
+        QLineEdit *TOptionsFM::*field;
+        QString label;
+    } cases[] = {
+        {&TOptionsFM::edReportNum, QStringLiteral("Нумерация отчетов")},
+        {&TOptionsFM::edOrderNum, QStringLiteral("Нумерация заказов")},
+        {&TOptionsFM::edOrderPostfix, QStringLiteral("Последний номер заказа")},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        TOptionsFM fm;
+        fm.loadValues();
+        fm.edReportNum->setText(QStringLiteral("R-"));
+        fm.edOrderNum->setText(QStringLiteral("Б-"));
+        fm.edOrderPostfix->setText(QStringLiteral("041"));
+        (fm.*c.field)->setText(tooLong);
+        EXPECT_FALSE(fm.saveValues()) << c.label.toStdString();
+        ASSERT_EQ(messages.size(), 1u) << c.label.toStdString();
+        EXPECT_TRUE(messages[0].text.contains(c.label)) << messages[0].text.toStdString();
+        EXPECT_EQ((fm.*c.field)->text(), tooLong);
+        EXPECT_EQ(stored("REPORTSNUM"), QStringLiteral("1-")) << c.label.toStdString();
+        EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-")) << c.label.toStdString();
+        EXPECT_EQ(stored("ORDERSPOSTFIX"), QStringLiteral("001")) << c.label.toStdString();
+    }
+    // The longest value that fits is written as typed.
+    messages.clear();
+    TOptionsFM fm;
+    fm.loadValues();
+    fm.edReportNum->setText(longest);
+    EXPECT_TRUE(fm.saveValues());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(stored("REPORTSNUM"), longest);
+}
+
 TEST(AboutBox, FourPartVersionAndOnlyACloseButton)
 {
     EXPECT_EQ(TAboutFM::versionText(), QStringLiteral("Версия ") + QStringLiteral(VELMORA_VERSION));
