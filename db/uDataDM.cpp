@@ -196,10 +196,17 @@ void TDataDM::DataModuleCreate()
     if (embedded)
         params.target = FullDBFileName;
 
+    // A new database is built aside and put in place only once it is complete, so
+    // a start that dies half-way (power cut, killed process) leaves nothing that
+    // passes for a database, and the upgrade files it needs are still there.
+    bool building = false;
     if (embedded) {
         if (FOptions.developerMode)
             QFile::remove(FullDBFileName);
         if (!QFileInfo::exists(FullDBFileName)) {
+            building = true;
+            params.target = buildingFileName();
+            QFile::remove(params.target);
             createDatabaseFile();
             if (FInitFailed)
                 return;
@@ -223,7 +230,33 @@ void TDataDM::DataModuleCreate()
     if (!FDb.connected())
         return;
 
+    FDeferDeletes = building;
     setGlobalInitError(!UpdateDatabase());
+    FDeferDeletes = false;
+    if (building && !FInitFailed)
+        putBuiltDatabaseInPlace();
+}
+
+QString TDataDM::buildingFileName() const { return FullDBFileName + QStringLiteral(".new"); }
+
+void TDataDM::putBuiltDatabaseInPlace()
+{
+    try {
+        FConfig->close();
+        FDb.disconnect();
+        if (!QFile::rename(buildingFileName(), FullDBFileName))
+            throw EDatabaseError(QStringLiteral("Не удалось переименовать %1 в %2").arg(buildingFileName(), FullDBFileName));
+        TConnectionParams p = FOptions.connection;
+        p.target = FullDBFileName;
+        FDb.connect(p);
+    } catch (const EDatabaseError &e) {
+        report(e.message());
+        setGlobalInitError(true);
+        return;
+    }
+    for (const QString &path : std::as_const(FDeferredDeletes))
+        QFile::remove(path);
+    FDeferredDeletes.clear();
 }
 
 void TDataDM::createDatabaseFile()
@@ -232,19 +265,18 @@ void TDataDM::createDatabaseFile()
         if (!QDir().mkpath(UserDataFolder))
             throw EDatabaseError(QStringLiteral("Не удалось создать папку %1").arg(UserDataFolder));
         TConnectionParams p = FOptions.connection;
-        p.target = FullDBFileName;
+        p.target = buildingFileName();
         TFbDatabase::createDatabase(p);
         FDb.connect(p);
         const QString script =
             FOptions.configScriptFile.isEmpty() ? QStringLiteral(":/db/config.sql") : FOptions.configScriptFile;
         TScriptRunner(&FDb).run(readText(script), QFileInfo(script).fileName());
     } catch (const std::exception &e) {
-        // A half-made file would pass for a database at the next start.
         try {
             FDb.disconnect();
         } catch (const EDatabaseError &) {
         }
-        QFile::remove(FullDBFileName);
+        QFile::remove(buildingFileName());
         const auto *se = dynamic_cast<const EScriptError *>(&e);
         const auto *de = dynamic_cast<const EDatabaseError *>(&e);
         report(se ? se->message() : de ? de->message() : QString::fromUtf8(e.what()));
@@ -317,7 +349,11 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
                 currentVersion = GetConfigString(QStringLiteral("VERSION_INFO"));
             }
         }
-        if (!FOptions.developerMode)
+        if (FOptions.developerMode)
+            continue;
+        if (FDeferDeletes)
+            FDeferredDeletes << path;
+        else
             QFile::remove(path);
     }
 }

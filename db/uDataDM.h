@@ -77,6 +77,8 @@ public:
 private:
     void DataModuleCreate();
     void createDatabaseFile();
+    QString buildingFileName() const;
+    void putBuiltDatabaseInPlace();
     bool connectWithRetries();
     void runUpgradePhase(const QString &prefix, bool procedures, QString &currentVersion);
     void report(const QString &text);
@@ -94,6 +96,8 @@ private:
     bool FInitFailed = false;
     bool FInitReported = false;
     bool FUpgradeStopped = false;
+    bool FDeferDeletes = false;
+    QStringList FDeferredDeletes;   // upgrade files handled while a new database was built
     QString FUpgradeError;
 };
 

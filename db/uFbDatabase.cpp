@@ -250,6 +250,7 @@ void TFbDatabase::disconnect()
 {
     if (!d->att)
         return;
+    ++d->metaGen;   // statements die with their attachment
     Status s;
     try {
         if (d->tra) {

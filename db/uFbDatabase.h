@@ -67,8 +67,9 @@ public:
                                  QVector<TFieldInfo> *fields = nullptr);
 
     std::unique_ptr<TFbStatement> prepare(const QString &sql);
-    // Bumped by every data-definition statement: prepared statements keep the
-    // procedure versions they were prepared against, so holders re-prepare.
+    // Bumped by every data-definition statement (prepared statements keep the
+    // procedure versions they were prepared against) and by every disconnect:
+    // holders of prepared statements prepare again when it changed.
     quint64 metadataGeneration() const;
 
     struct Impl;

@@ -101,6 +101,28 @@ TEST_F(StartupTest, UpgradeFilesRunInPhaseAndNameOrderAndAreDeleted)
     EXPECT_EQ(left(), QStringList{"notes.sql"});
 }
 
+TEST_F(StartupTest, NewDatabaseIsBuiltAsideAndAnInterruptedBuildStartsAfresh)
+{
+    // what a first start killed half-way leaves: a part-built file and its upgrade files
+    QDir().mkpath(app() + QStringLiteral("db"));
+    {
+        QFile f(dbFile() + QStringLiteral(".new"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    marker(QStringLiteral("script_tab001.sql"));
+    marker(QStringLiteral("script_proc001.sql"));
+    TDataDM dm(options());
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(ran(dm), (QStringList{"script_tab001.sql", "script_proc001.sql"}));
+    EXPECT_TRUE(QFile::exists(dbFile()));
+    EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
+    EXPECT_TRUE(left().isEmpty());
+    dm.SetConfigString(QStringLiteral("AFTER"), QStringLiteral("ok"));   // working on the file in place
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from CONFIG where PNAME = 'AFTER'")).value(0).value(0).toInt(), 1);
+}
+
 TEST_F(StartupTest, VersionsCompareAsText)
 {
     marker(QStringLiteral("script_proc9.sql"));
