@@ -80,8 +80,11 @@ TLoginFM::TLoginFM(QWidget *parent) : TfmDialog(parent)
 
 TListDataset *TLoginFM::users() const { return DataDM ? DataDM->dataset(QStringLiteral("spUsersActiveSelect")) : nullptr; }
 
+bool TLoginFM::closeQuery() { return ModalResult() != mrOk || FLoggedIn; }
+
 void TLoginFM::FormShow()
 {
+    FLoggedIn = false;
     reloadUsers();
     cxPassword->setFocus();
     if (!cxPassword->isEnabled())
@@ -184,6 +187,7 @@ bool TLoginFM::login()
         return false;
     }
     cxMessage->hide();
+    FLoggedIn = true;
     CurrentUserID = ds->value(r, QStringLiteral("ID")).toInt();
     CurrentUserName = ds->value(r, QStringLiteral("USER_NAME")).toString();
     return true;

@@ -38,9 +38,12 @@ public:
 
 protected:
     void FormShow() override;
+    // Only a checked login closes the window with OK, whatever asked it to close.
+    bool closeQuery() override;
 
 private:
     void userChanged();
     int rowOfSelected() const;
     TListDataset *users() const;
+    bool FLoggedIn = false;
 };

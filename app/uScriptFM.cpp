@@ -175,6 +175,8 @@ bool TScriptFM::runScript()
             st->forEachRow({}, [&rows](QVariantList &&r) { rows.append(std::move(r)); });
         else {
             QVariantList out = st->execute();
+            // a statement typed here is a write like any other: durable at once
+            DataDM->db().commitRetaining();
             if (!out.isEmpty())
                 rows.append(out);
         }

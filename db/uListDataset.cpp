@@ -136,10 +136,11 @@ void TListDataset::setCurrentRow(int row)
 {
     if (row < -1 || row >= FRows.size())
         return;
-    if (FModified)
-        cancel();
     if (row == FCurrent)
         return;
+    // leaving a row drops what was typed into it and not posted
+    if (FModified)
+        cancel();
     FCurrent = row;
     emit currentRowChanged(row);
 }

@@ -188,3 +188,18 @@ TEST_F(LoginTest, ExecuteReturnsWhetherTheLoginWentThrough)
     EXPECT_TRUE(login->Execute());
     EXPECT_EQ(CurrentUserID, 1);
 }
+
+TEST_F(LoginTest, ClosingWithOkWithoutTheCheckDoesNotLogIn)
+{
+    setPassword(1, QStringLiteral("pw"));
+    onNextModal([](QDialog *d) {
+        auto *fm = static_cast<TLoginFM *>(d);
+        fm->accept();                  // no button, no password
+        EXPECT_TRUE(fm->isVisible());
+        fm->setModalResult(mrOk);
+        EXPECT_TRUE(fm->isVisible());
+        fm->AdvGlowButton2->click();
+    });
+    EXPECT_FALSE(login->Execute());
+    EXPECT_EQ(CurrentUserID, 0);
+}

@@ -119,3 +119,14 @@ TEST_F(ScriptConsoleTest, EnterInTheQueryRunsIt)
     EXPECT_EQ(headers(), QStringList{"PNAME"});
     EXPECT_EQ(fm->pScript->rowCount(), 1);
 }
+
+TEST_F(ScriptConsoleTest, TypedWritesAreDurableAtOnce)
+{
+    fm->Memo1->setPlainText(QStringLiteral("update ROLES set COMMENT = 'из консоли' where ID = 2"));
+    ASSERT_TRUE(fm->runScript());
+    // another attachment sees it without waiting for the end of the run
+    TFbDatabase other;
+    other.connect({dm().FullDBFileName, {}, {}});
+    EXPECT_EQ(other.select(QStringLiteral("select COMMENT from ROLES where ID = 2")).value(0).value(0).toString(),
+              QStringLiteral("из консоли"));
+}
