@@ -3,7 +3,6 @@
 #include "db/uDataDM.h"
 #include "ui/uMessages.h"
 
-#include <QAction>
 #include <QLineEdit>
 
 static const QString kPassword = QStringLiteral("PASSWORD");
@@ -20,9 +19,6 @@ TUserCardFM::TUserCardFM(TGridView *AGridView, const QString &AProcName, QWidget
     : TDictFM(AGridView, AProcName, parent)
 {
     setObjectName(QStringLiteral("UserCardFM"));
-    // The checks come before the card's own saving step.
-    disconnect(actOK, &QAction::triggered, this, &TUserCardFM::actOKExecute);
-    connect(actOK, &QAction::triggered, this, &TUserCardFM::acceptChecked);
 }
 
 QString TUserCardFM::checkValues(int userId, const QVariant &password, const QVariant &state)
@@ -40,43 +36,12 @@ QString TUserCardFM::checkValues(int userId, const QVariant &password, const QVa
     return {};
 }
 
-bool TUserCardFM::checkRow()
+QString TUserCardFM::rowError() const
 {
     if (!Dataset)
-        return true;
-    const QString why = checkValues(Dataset->fieldValue(QStringLiteral("ID")).toInt(), Dataset->fieldValue(kPassword),
-                                    Dataset->fieldValue(kState));
-    if (why.isEmpty())
-        return true;
-    ExecuteError = why;
-    showMessage(this, QStringLiteral("Ошибка"), why, QMessageBox::Warning);
-    return false;
-}
-
-void TUserCardFM::acceptChecked()
-{
-    if (ModalResult() != mrOk)
-        return;
-    if (!checkRow())
-        return;   // ExecuteError keeps the card open
-    save();
-}
-
-bool TUserCardFM::closeQuery()
-{
-    // Saving on the way out must pass the same checks as "Принять".
-    if (ModalResult() == mrCancel && dataChanged()) {
-        if (askOkCancel(this, QStringLiteral("Подтверждение"), QStringLiteral("Данные были изменены. Сохранить?"))) {
-            if (!checkRow() || !save())
-                return false;
-            setModalResult(mrOk);
-            return true;
-        }
-        if (Dataset)
-            Dataset->cancel();
-        return true;
-    }
-    return TDictFM::closeQuery();
+        return {};
+    return checkValues(Dataset->fieldValue(QStringLiteral("ID")).toInt(), Dataset->fieldValue(kPassword),
+                       Dataset->fieldValue(kState));
 }
 
 void TUserCardFM::FormShow()

@@ -19,9 +19,5 @@ public:
 
 protected:
     void FormShow() override;
-    bool closeQuery() override;
-
-private:
-    bool checkRow();
-    void acceptChecked();
+    QString rowError() const override;
 };

@@ -447,7 +447,7 @@ bool TCustomDictFM::save()
 {
     ExecuteError.clear();
     QString bad;
-    if (!validate(bad)) {
+    if (!validate(bad) || !(bad = rowError()).isEmpty()) {
         ExecuteError = bad;
         showMessage(this, QStringLiteral("Ошибка"), bad, QMessageBox::Warning);
         return false;

@@ -98,6 +98,8 @@ protected:
     bool closeQuery() override;
     // Checks, posts and calls the Edit procedure; false leaves the card open.
     bool save();
+    // A card's own rule on the row as typed: why it may not be saved, or empty.
+    virtual QString rowError() const { return {}; }
     void actOKExecute();
     void actCancelExecute();
 
