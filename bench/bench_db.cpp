@@ -1,7 +1,7 @@
 // Creating a database through the full script set, and reading 100 000 rows
 // through a list dataset, each paired with isql-fb doing the same work.
 
-#include "db/uDataDM.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,19 +12,10 @@
 
 namespace {
 
-const QString kScripts = QStringLiteral(VELMORA_BENCH_SCRIPTS "/");
-
-QString benchDir()
-{
-    const QString d = QStringLiteral(VELMORA_BENCH_DIR "/data/");
-    QDir().mkpath(d);
-    return d;
-}
-
 QStringList scriptFiles()
 {
     // table files first, as the upgrade runs them
-    QDir d(kScripts);
+    QDir d(benchScripts());
     return d.entryList({QStringLiteral("script_tab*.sql")}, QDir::Files, QDir::Name | QDir::IgnoreCase) +
            d.entryList({QStringLiteral("script_proc*.sql")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
@@ -38,22 +29,11 @@ void runIsql(const QString &input)
         qFatal("isql-fb failed: %s", p.readAllStandardError().constData());
 }
 
-// Developer mode rebuilds the database at each start from the same files.
-TDataDM::Options devOptions(const QString &folder)
-{
-    TDataDM::Options o;
-    o.appDataFolder = folder;
-    o.programFolder = QDir(kScripts + QStringLiteral("..")).absolutePath() + QLatin1Char('/');
-    o.developerMode = true;
-    o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
-    return o;
-}
-
 void BM_CreateDatabase_Velmora(benchmark::State &state)
 {
     QTemporaryDir dir;
     for (auto _ : state) {
-        TDataDM dm(devOptions(dir.path() + QLatin1Char('/')));
+        TDataDM dm(benchOptions(dir.path() + QLatin1Char('/'), true));
         if (dm.initFailed())
             state.SkipWithError("start-up failed");
     }
@@ -71,7 +51,7 @@ void BM_CreateDatabase_Isql(benchmark::State &state)
         QString text = QStringLiteral("SET SQL DIALECT 1;\nCREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n").arg(db);
         text += QStringLiteral("INPUT '%1';\n").arg(QStringLiteral(VELMORA_SOURCE_DIR "/db/scripts/config.sql"));
         for (const QString &s : scriptFiles())
-            text += QStringLiteral("INPUT '%1';\n").arg(kScripts + s);
+            text += QStringLiteral("INPUT '%1';\n").arg(benchScripts() + s);
         text += QStringLiteral("COMMIT;\n");
         f.write(text.toUtf8());
     }
@@ -85,12 +65,12 @@ BENCHMARK(BM_CreateDatabase_Isql)->Unit(benchmark::kMillisecond)->Iterations(5);
 // One database with 100 000 customers, kept between runs.
 QString bigDatabase()
 {
-    const QString folder = benchDir() + QStringLiteral("rows100k/");
+    const QString folder = benchDataFolder(QStringLiteral("cust100k"));
     const QString file = folder + QStringLiteral("db/database.fdb");
     if (QFile::exists(file))
         return folder;
     QDir(folder).removeRecursively();
-    TDataDM dm(devOptions(folder));
+    TDataDM dm(benchOptions(folder, true));
     dm.db().execute(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
         "INSERT INTO CUST (CUST_NAME, FULL_NAME, FACT_ADDR, PHONES, INNKPP, COMMENT) VALUES "
@@ -102,10 +82,7 @@ QString bigDatabase()
 
 void BM_Read100k_ListDataset(benchmark::State &state)
 {
-    TDataDM::Options o = devOptions(bigDatabase());
-    o.developerMode = false;
-    o.programFolder = benchDir() + QStringLiteral("noscripts/");
-    TDataDM dm(o);
+    TDataDM dm(benchOptions(bigDatabase(), false));
     TListDataset *ds = dm.dataset(QStringLiteral("spCustOpen"));
     qint64 rows = 0;
     for (auto _ : state) {
@@ -120,7 +97,7 @@ BENCHMARK(BM_Read100k_ListDataset)->Unit(benchmark::kMillisecond)->Iterations(5)
 void BM_Read100k_Isql(benchmark::State &state)
 {
     const QString db = bigDatabase() + QStringLiteral("db/database.fdb");
-    const QString input = benchDir() + QStringLiteral("select100k.sql");
+    const QString input = bigDatabase() + QStringLiteral("select100k.sql");
     {
         QFile f(input);
         f.open(QIODevice::WriteOnly);

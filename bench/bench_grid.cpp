@@ -1,7 +1,7 @@
 // The grid frame on 100 000 rows: opening it and re-filtering it, each set against
 // only reading the same rows through the list dataset.
 
-#include "db/uDataDM.h"
+#include "bench/BenchSupport.h"
 #include "ui/uBaseForm.h"
 #include "ui/uGridFrame.h"
 
@@ -13,34 +13,14 @@
 
 namespace {
 
-const QString kScripts = QStringLiteral(VELMORA_BENCH_SCRIPTS "/");
-
-QString benchDir()
-{
-    const QString d = QStringLiteral(VELMORA_BENCH_DIR "/data/");
-    QDir().mkpath(d);
-    return d;
-}
-
-TDataDM::Options options(const QString &folder, bool developer)
-{
-    TDataDM::Options o;
-    o.appDataFolder = folder;
-    o.programFolder = developer ? QDir(kScripts + QStringLiteral("..")).absolutePath() + QLatin1Char('/')
-                                : benchDir() + QStringLiteral("noscripts/");
-    o.developerMode = developer;
-    o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
-    return o;
-}
-
 // 100 000 services in two packages, kept between runs.
 QString bigDatabase()
 {
-    const QString folder = benchDir() + QStringLiteral("serv100k/");
+    const QString folder = benchDataFolder(QStringLiteral("serv100k"));
     if (QFile::exists(folder + QStringLiteral("db/database.fdb")))
         return folder;
     QDir(folder).removeRecursively();
-    TDataDM dm(options(folder, true));
+    TDataDM dm(benchOptions(folder, true));
     dm.db().execute(QStringLiteral("INSERT INTO SPAKS (SPAK_NAME) VALUES ('Шиномонтаж')"));
     dm.db().execute(QStringLiteral("INSERT INTO SPAKS (SPAK_NAME) VALUES ('Ремонт дисков')"));
     dm.db().execute(QStringLiteral(
@@ -53,7 +33,7 @@ QString bigDatabase()
 }
 
 struct Env {
-    Env() : dm(options(bigDatabase(), false)) { ds = dm.dataset(QStringLiteral("spServOpen")); }
+    Env() : dm(benchOptions(bigDatabase(), false)) { ds = dm.dataset(QStringLiteral("spServOpen")); }
     TDataDM dm;
     TListDataset *ds;
 };

@@ -5,14 +5,12 @@
 // The filled database is kept under the build folder and rebuilt only when a
 // delivered script changes; bench/orders_vs_isql.sh times isql-fb on the same file.
 
-#include "db/uDataDM.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,26 +19,6 @@
 namespace {
 
 constexpr int kOrders = 100000;
-
-QString scriptsFolder() { return QStringLiteral(VELMORA_BENCH_SCRIPTS) + QLatin1Char('/'); }
-
-QString scriptsHash()
-{
-    QCryptographicHash h(QCryptographicHash::Md5);
-    QFile cfg(QStringLiteral(":/db/config.sql"));
-    if (cfg.open(QIODevice::ReadOnly))
-        h.addData(cfg.readAll());
-    QDir dir(scriptsFolder());
-    for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly)) {
-            h.addData(name.toUtf8());
-            h.addData(f.readAll());
-        }
-    }
-    h.addData(QByteArray::number(kOrders));
-    return QString::fromLatin1(h.result().toHex().left(12));
-}
 
 // One block fills everything: a round trip per row would time the client, not the data.
 QString fillSql()
@@ -97,38 +75,24 @@ END)");
 
 QString gFolder;   // the cached database's application data folder
 
-TDataDM::Options optionsFor(const QString &folder)
-{
-    TDataDM::Options o;
-    o.appDataFolder = folder + QStringLiteral("app/");
-    o.programFolder = folder + QStringLiteral("prog/");
-    o.reportError = [](const QString &t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
-    return o;
-}
-
 // Builds the filled database once per set of scripts; later runs reuse it.
 QString filledDatabase()
 {
-    const QString root = QStringLiteral(VELMORA_BENCH_DIR) + QStringLiteral("/orders-cache/");
-    const QString folder = root + scriptsHash() + QLatin1Char('/');
+    const QString folder = benchDataFolder(QStringLiteral("orders100k"));
     if (QFile::exists(folder + QStringLiteral("filled")))
         return folder;
     QDir(folder).removeRecursively();
-    QDir().mkpath(folder + QStringLiteral("prog/scripts"));
-    QDir scripts(scriptsFolder());
-    for (const QString &name : scripts.entryList({QStringLiteral("*.sql")}, QDir::Files))
-        QFile::copy(scripts.filePath(name), folder + QStringLiteral("prog/scripts/") + name);
     {
-        TDataDM dm(optionsFor(folder));
+        TDataDM dm(benchOptions(folder, true));
         if (dm.initFailed())
             throw std::runtime_error("the bench database did not start");
     }
     // Synchronous page writes would make the fill wait on the disk for minutes;
     // the reads measured here do not care. Without gfix the fill is just slower.
     QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
-                                               folder + QStringLiteral("app/db/database.fdb")});
+                                               folder + QStringLiteral("db/database.fdb")});
     {
-        TDataDM dm(optionsFor(folder));
+        TDataDM dm(benchOptions(folder, false));
         if (dm.initFailed())
             throw std::runtime_error("the bench database did not open");
         std::fprintf(stderr, "filling %d orders ...\n", kOrders);
@@ -145,10 +109,10 @@ TDataDM &dm()
     static std::unique_ptr<TDataDM> module;
     if (!module) {
         gFolder = filledDatabase();
-        module = std::make_unique<TDataDM>(optionsFor(gFolder));
+        module = std::make_unique<TDataDM>(benchOptions(gFolder, false));
         if (module->initFailed())
             throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "database: %sapp/db/database.fdb\n", qPrintable(gFolder));
+        std::fprintf(stderr, "database: %sdb/database.fdb\n", qPrintable(gFolder));
     }
     return *module;
 }

@@ -5,7 +5,7 @@
 #   bench/orders_vs_isql.sh [build folder]      (default: build)
 #
 # bench_orders runs first: it fills and caches the database under
-# <build>/bench/orders-cache/ on its first run and reports its own rows/s.
+# <build>/bench/data/orders100k-*/ on its first run and reports its own rows/s.
 # The two never run at the same time: the embedded engine holds the file.
 set -eu
 
@@ -16,7 +16,7 @@ RUNS=3
 
 ours=$("$BENCH" --benchmark_filter=BM_OrdersOpen_ListDataset --benchmark_format=csv 2>/dev/null |
        awk -F, '/^"BM_OrdersOpen_ListDataset/ { print $7 }')
-db=$(ls -t "$BUILD"/bench/orders-cache/*/app/db/database.fdb | head -n 1)
+db=$(ls -t "$BUILD"/bench/data/orders100k-*/db/database.fdb | head -n 1)
 echo "database: $db"
 
 calc() { awk "BEGIN { print $1 }"; }

@@ -1,0 +1,48 @@
+#pragma once
+// What the benchmarks share: the delivered upgrade files and one data folder per
+// filled database, keyed by those files so that a changed script never times a
+// database built by an older one.
+
+#include "db/uDataDM.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+inline QString benchScripts() { return QStringLiteral(VELMORA_BENCH_SCRIPTS "/"); }
+
+inline QString benchScriptsHash()
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    QFile cfg(QStringLiteral(VELMORA_SOURCE_DIR "/db/scripts/config.sql"));
+    if (cfg.open(QIODevice::ReadOnly))
+        h.addData(cfg.readAll());
+    QDir dir(benchScripts());
+    for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            h.addData(name.toUtf8());
+            h.addData(f.readAll());
+        }
+    }
+    return QString::fromLatin1(h.result().toHex().left(12));
+}
+
+// <build>/bench/data/<name>-<scripts hash>/, the application data folder of one database.
+inline QString benchDataFolder(const QString &name)
+{
+    return QStringLiteral(VELMORA_BENCH_DIR "/data/") + name + QLatin1Char('-') + benchScriptsHash() + QLatin1Char('/');
+}
+
+// Developer mode builds the database afresh from the delivered files (and keeps
+// them); otherwise the module opens the folder's database with no upgrade files.
+inline TDataDM::Options benchOptions(const QString &folder, bool developer)
+{
+    TDataDM::Options o;
+    o.appDataFolder = folder;
+    o.programFolder = developer ? QDir(benchScripts() + QStringLiteral("..")).absolutePath() + QLatin1Char('/')
+                                : QStringLiteral(VELMORA_BENCH_DIR "/data/noscripts/");
+    o.developerMode = developer;
+    o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
+    return o;
+}
