@@ -1,0 +1,310 @@
+#include "documents/uOrderDocuments.h"
+
+#include "db/uDataDM.h"
+#include "documents/uAmountInWords.h"
+#include "documents/uRtfDocument.h"
+#include "documents/uSelectPrintDoc.h"
+#include "ui/uMessages.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+TDocumentOpener &opener()
+{
+    static TDocumentOpener o;
+    return o;
+}
+
+void openDocument(const QString &path)
+{
+    if (opener())
+        opener()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));   // its result is of no further use here
+}
+
+// The template copied over whatever stands at the output path; false when it could not be.
+bool copyTemplate(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile out(to);
+    out.setDirectWriteFallback(true);
+    return out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
+}
+
+double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+// A float as it was typed: 18 for 18, 0.1 for a single-precision 0.1.
+QString plainNumber(double v) { return QString::number(v, 'g', 7); }
+
+} // namespace
+
+const QVector<TDocKind> &docKinds()
+{
+    static const QVector<TDocKind> kinds = {
+        {QStringLiteral("Заявка"), QStringLiteral("zakaz"), 3, TDocLayout::Short},
+        {QStringLiteral("Заказ-наряд"), QStringLiteral("zakaz-nar"), 3, TDocLayout::Short},
+        {QStringLiteral("Счет"), QStringLiteral("schet"), 2, TDocLayout::Invoice},
+        {QStringLiteral("Счет-фактура"), QStringLiteral("schet-fact"), 2, TDocLayout::TaxInvoice},
+        {QStringLiteral("Акт"), QStringLiteral("act"), 3, TDocLayout::Short},
+    };
+    return kinds;
+}
+
+void setDocumentOpener(TDocumentOpener o) { opener() = std::move(o); }
+
+QString documentFileName(const QString &kind, const QString &orderNum)
+{
+    // The number is the user's to edit; it must not lead the file out of doc/.
+    QString safe;
+    for (const QChar c : orderNum)
+        safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c)) ? QLatin1Char('_') : c;
+    while (safe.contains(QStringLiteral("..")))
+        safe.replace(QStringLiteral(".."), QStringLiteral("_"));
+    return kind + safe + QStringLiteral(".rtf");
+}
+
+QString documentText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        QString s = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (dt.time() != QTime(0, 0))
+            s += QLatin1Char(' ') + dt.time().toString(QStringLiteral("hh:mm:ss"));
+        return s;
+    }
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::Double:
+    case QMetaType::Float: return plainNumber(value.toDouble());
+    default: return value.toString();
+    }
+}
+
+TOrderDocuments::TOrderDocuments(QWidget *parent) : FParent(parent) {}
+TOrderDocuments::~TOrderDocuments() = default;
+
+QString TOrderDocuments::templatePath(const QString &kind) const
+{
+    return DataDM->programFolder() + QStringLiteral("templates/") + kind + QStringLiteral(".dot");
+}
+
+QString TOrderDocuments::outputPath(const QString &kind, const QString &orderNum) const
+{
+    return DataDM->programFolder() + QStringLiteral("doc/") + documentFileName(kind, orderNum);
+}
+
+void TOrderDocuments::say(const QString &text) const
+{
+    showMessage(FParent, QCoreApplication::applicationName(), text, QMessageBox::NoIcon);
+}
+
+void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
+{
+    const TDocKind *kind = nullptr;
+    for (const TDocKind &k : docKinds())
+        if (k.kind == FileName)
+            kind = &k;
+    if (!kind)
+        return;
+
+    // The journal's cursor, or the journal's row of the order asked for.
+    TListDataset *orders = DataDM->dataset(QStringLiteral("spOrdersOpen"));
+    int row = orders->isOpen() ? orders->currentRow() : -1;
+    if (row >= 0 && orders->value(row, QStringLiteral("ID")).toInt() != OrderID) {
+        row = -1;
+        for (int r = 0; r < orders->rowCount() && row < 0; ++r)
+            if (orders->value(r, QStringLiteral("ID")).toInt() == OrderID)
+                row = r;
+    }
+    if (row < 0 || OrderID == 0 || orders->value(row, QStringLiteral("ID")).toInt() == 0) {
+        say(QStringLiteral("Необходимо выбрать заказ"));
+        return;
+    }
+    const int customerId = orders->value(row, QStringLiteral("SYS_ID_CUST")).toInt();
+    if (customerId == 0) {
+        say(QStringLiteral("В данном заказе отсутствует заказчик(клиент)"));
+        return;
+    }
+    TListDataset *customer = DataDM->dataset(QStringLiteral("spCustOpen2"));
+    customer->close();
+    customer->setParam(QStringLiteral("ID_CUST"), customerId);
+    customer->open();
+    TListDataset *services = DataDM->dataset(QStringLiteral("spOrdServOpen"));
+    services->close();
+    services->setParam(QStringLiteral("ID_ORD"), OrderID);
+    services->open();
+    if (services->rowCount() == 0) {
+        say(QStringLiteral("В данном заказе отсутствуют предоставленные услуги"));
+        return;
+    }
+
+    const QString source = templatePath(kind->kind);
+    const QString target = outputPath(kind->kind, orders->value(row, QStringLiteral("ORDER_NUM")).toString());
+    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
+    try {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!copyTemplate(source, target)) {
+            say(QStringLiteral("Не удалось скопировать шаблон ") + target);
+        } else {
+            requisites->close();
+            requisites->open();
+            auto document = std::make_unique<TRtfDocument>();
+            FDocument = document.get();
+            FRows = FNet = FVat = FTotal = 0;
+            // Whatever happens while filling, what was filled is saved and the
+            // document is let go; a failure of saving does not keep it from being let go.
+            struct Finish {
+                TOrderDocuments *self;
+                TListDataset *requisites;
+                ~Finish()
+                {
+                    self->FDocument = nullptr;
+                    requisites->close();
+                }
+            } finish{this, requisites};
+            std::exception_ptr failure;
+            try {
+                FDocument->open(target);
+                fillServices(*kind, services);
+                fillMarkers(orders, row, customer);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (FDocument->isOpen()) {
+                FDocument->saveAs(target);
+                FDocument->close();
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    } catch (const ERtfError &e) {
+        say(QStringLiteral("Ошибка создания документа Word \r\nERtfError ") + e.message());
+    } catch (const std::exception &e) {
+        say(QStringLiteral("Ошибка создания документа Word \r\n") + exceptionClassName(e) + QLatin1Char(' ') +
+            exceptionText(e));
+    }
+    if (QFileInfo(target).isFile())
+        openDocument(target);
+}
+
+void TOrderDocuments::fillServices(const TDocKind &kind, TListDataset *services)
+{
+    TRtfTable table = FDocument->table(kind.table);
+    for (int r = 0; r < services->rowCount(); ++r) {
+        const double price = number(services->value(r, QStringLiteral("PRICE")));
+        const double cnt = number(services->value(r, QStringLiteral("CNT")));
+        const double summ = number(services->value(r, QStringLiteral("SUMM")));
+        const QVariant nds = services->value(r, QStringLiteral("NDS"));
+        const QString ndsText = (nds.isNull() ? QString() : plainNumber(nds.toDouble())) + QLatin1Char('%');
+        const QString cntText = plainNumber(cnt);
+
+        // A row that cannot be written fails the document: dropping it silently
+        // would print a table and totals that do not match the order.
+        table.addRow();
+        const int last = table.rowCount();
+        table.setCellText(last, 1, QString::number(last - 1));
+        table.setCellText(last, 2, services->value(r, QStringLiteral("SERV_NAME")).toString());
+        FRows += 1;
+        switch (kind.layout) {
+        case TDocLayout::Short:
+            table.setCellText(last, 3, cntText);
+            table.setCellText(last, 4, MoneyToText(price));
+            table.setCellText(last, 5, MoneyToText(summ));
+            break;
+        case TDocLayout::Invoice:
+            table.setCellText(last, 3, cntText);
+            table.setCellText(last, 4, MoneyToText(price));
+            table.setCellText(last, 5, MoneyToText(price * cnt));
+            table.setCellText(last, 6, ndsText);
+            table.setCellText(last, 7, MoneyToText(summ - price * cnt));
+            table.setCellText(last, 8, MoneyToText(summ));
+            break;
+        case TDocLayout::TaxInvoice:
+            table.setCellText(last, 4, cntText);
+            table.setCellText(last, 5, MoneyToText(price));
+            table.setCellText(last, 6, MoneyToText(price * cnt));
+            table.setCellText(last, 8, ndsText);
+            table.setCellText(last, 9, MoneyToText(summ - price * cnt));
+            table.setCellText(last, 10, MoneyToText(summ));
+            break;
+        }
+        FVat += summ - price * cnt;
+        FNet += price * cnt;
+        FTotal += summ;
+    }
+}
+
+void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDataset *customer)
+{
+    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
+    auto main = [&](const char *field) { return requisites->value(0, QString::fromLatin1(field)); };
+    auto client = [&](const char *field) { return customer->value(0, QString::fromLatin1(field)); };
+    auto order = [&](const char *field) { return orders->value(orderRow, QString::fromLatin1(field)); };
+
+    ReplaceMarker(QStringLiteral("#itog#"), MoneyToText(FTotal));
+    ReplaceMarker(QStringLiteral("#itogP#"),
+                  AmountInWords(toMoney(FTotal), QStringLiteral("руб."), QStringLiteral("коп.")));
+    ReplaceMarker(QStringLiteral("#NDSP#"), AmountInWords(toMoney(FVat), QStringLiteral("руб."), QStringLiteral("коп.")));
+    ReplaceMarker(QStringLiteral("#colZ#"), QString::number(qint64(FRows)));
+    ReplaceMarker(QStringLiteral("#summaZ#"), MoneyToText(FNet));
+    ReplaceMarker(QStringLiteral("#NDS#"), MoneyToText(FVat));
+    ReplaceMarker(QStringLiteral("#MainName#"), main("CUST_NAME"));
+    ReplaceMarker(QStringLiteral("#MainINN#"), main("INNKPP"));
+    ReplaceMarker(QStringLiteral("#MainSchet#"), main("PAY_ACC"));
+    ReplaceMarker(QStringLiteral("#MainAddress#"), main("FACT_ADDR"));
+    ReplaceMarker(QStringLiteral("#MainTel#"), main("PHONES"));
+    ReplaceMarker(QStringLiteral("#MainFax#"), main("FAX"));
+    ReplaceMarker(QStringLiteral("#MainBank#"), main("BANK"));
+    ReplaceMarker(QStringLiteral("#MainKorChet#"), main("CORR_ACC"));
+    ReplaceMarker(QStringLiteral("#MainBIK#"), main("BIK"));
+    ReplaceMarker(QStringLiteral("#MainChief#"), main("GEN_DIR"));
+    ReplaceMarker(QStringLiteral("#MainBuh#"), main("GLAV_BUH"));
+    ReplaceMarker(QStringLiteral("#ZakazData#"), order("ACTIV_DATE"));
+    ReplaceMarker(QStringLiteral("#data#"), order("ACTIV_DATE"));
+    ReplaceMarker(QStringLiteral("#ClientName#"), client("CUST_NAME"));
+    ReplaceMarker(QStringLiteral("#ClientAddress#"), client("FACT_ADDR"));
+    ReplaceMarker(QStringLiteral("#ClientINN#"), client("INNKPP"));
+    ReplaceMarker(QStringLiteral("#ClientTel#"), client("PHONES"));
+    ReplaceMarker(QStringLiteral("#AvtoMarka#"), order("MOD_NAME"));
+    ReplaceMarker(QStringLiteral("#AvtoNomer#"), order("DLG_GOSNUM"));
+    ReplaceMarker(QStringLiteral("#AvtoVIN#"), order("VIN"));
+    ReplaceMarker(QStringLiteral("#AvtoDvig#"), order("DRIVE"));
+    ReplaceMarker(QStringLiteral("#AvtoColor#"), order("COL_NAME"));
+    ReplaceMarker(QStringLiteral("#AvtoPrim#"), order("COMMENT"));
+    ReplaceMarker(QStringLiteral("#ZakazNomer#"), order("ORDER_NUM"));
+    ReplaceMarker(QStringLiteral("#nomer#"), order("ORDER_NUM"));
+    ReplaceMarker(QStringLiteral("#nomerZ"), order("ORDER_NUM"));
+}
+
+void TOrderDocuments::ReplaceMarker(const QString &marker, const QVariant &value)
+{
+    FDocument->findReplaceAll(marker, documentText(value), Qt::CaseInsensitive);
+}
+
+void PrintOrderDocuments(int orderId, QWidget *parent)
+{
+    TSelectPrintDocFM dialog(parent);
+    if (!dialog.Execute())
+        return;
+    TOrderDocuments generator(parent);
+    for (const QString &kind : dialog.checkedKinds())
+        generator.MakеZakaz(orderId, kind);
+}
