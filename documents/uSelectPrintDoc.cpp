@@ -38,7 +38,7 @@ TSelectPrintDocFM::TSelectPrintDocFM(QWidget *parent) : TfmDialog(parent)
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     cxCheckBox1->setFocus();
-    resize(360, 300);
+    resize(360, 270);
 }
 
 QStringList TSelectPrintDocFM::checkedKinds() const
