@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <memory>
 
@@ -41,9 +40,8 @@ bool copyTemplate(const QString &from, const QString &to)
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return false;
-    QSaveFile out(to);
-    out.setDirectWriteFallback(true);
-    return out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() && out.flush();
 }
 
 double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }

@@ -1,9 +1,11 @@
 #include "documents/uRtfDocument.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QSet>
 #include <algorithm>
+#include <cstdio>
 
 // The file is kept as a stream of tokens that write back to the very bytes they
 // were read from; only what the program changes is written anew.
@@ -13,9 +15,9 @@ struct TRtfToken {
     bool hidden = false;   // inside a destination that is not main text
     bool value = false;    // written by the program
     char16_t ch = 0;       // Char
-    int param = 0;         // Ctrl
+    quint8 code = 0;       // Ctrl: the words the component acts on (TCode), 0 for any other
     bool hasParam = false;
-    QByteArray word;       // Ctrl: the control word or symbol without the backslash
+    int param = 0;         // Ctrl
     QByteArray raw;        // as read; empty for a Char made by the program
 };
 
@@ -33,6 +35,26 @@ struct TRtfBlock {
 namespace {
 
 using Tok = TRtfToken;
+
+// The control words the component looks at; breaks come first.
+enum TCode : quint8 {
+    cOther, cPar, cLine, cCell, cRow, cSect, cPage, cColumn, cNestCell, cNestRow, cLastBreak = cNestRow,
+    cPard, cIntbl, cItap, cTrowd, cTrhdr, cIrow, cIrowband, cLastrow, cHyphen, cStar, cUc,
+    cField, cPict, cShppict, cNonshppict, cObject, cShp, cShpgrp, cLastContent = cShpgrp
+};
+
+quint8 codeOf(const QByteArray &w)
+{
+    static const QHash<QByteArray, quint8> map = {
+        {"par", cPar},         {"line", cLine},         {"cell", cCell},       {"row", cRow},
+        {"sect", cSect},       {"page", cPage},         {"column", cColumn},   {"nestcell", cNestCell},
+        {"nestrow", cNestRow}, {"pard", cPard},         {"intbl", cIntbl},     {"itap", cItap},
+        {"trowd", cTrowd},     {"trhdr", cTrhdr},       {"irow", cIrow},       {"irowband", cIrowband},
+        {"lastrow", cLastrow}, {"-", cHyphen},          {"*", cStar},          {"uc", cUc},
+        {"field", cField},     {"pict", cPict},         {"shppict", cShppict}, {"nonshppict", cNonshppict},
+        {"object", cObject},   {"shp", cShp},           {"shpgrp", cShpgrp}};
+    return map.value(w, cOther);
+}
 
 const char16_t kCp1251High[64] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
@@ -75,29 +97,22 @@ char16_t charWord(const QByteArray &w)
 }
 
 // Control words that end a line of text for searching (a marker never spans them).
-bool isBreak(const Tok &t)
-{
-    if (t.kind != Tok::Ctrl)
-        return false;
-    static const QSet<QByteArray> set = {"par", "line", "cell", "row", "sect", "page", "column", "nestcell", "nestrow"};
-    return set.contains(t.word);
-}
+bool isBreak(const Tok &t) { return t.kind == Tok::Ctrl && t.code != cOther && t.code <= cLastBreak; }
 
-bool isWord(const Tok &t, const char *w) { return t.kind == Tok::Ctrl && !t.hidden && t.word == w; }
+bool isWord(const Tok &t, TCode code) { return t.kind == Tok::Ctrl && !t.hidden && t.code == code; }
 
 // Groups that are cell content rather than formatting: a cell given a new text loses them.
 bool isContentGroup(const QVector<Tok> &toks, int open)
 {
     for (int i = open + 1; i < toks.size(); ++i) {
         const Tok &t = toks.at(i);
-        if (t.kind == Tok::Raw && t.word.isEmpty() && (t.raw == "\r" || t.raw == "\n" || t.raw == "\r\n"))
+        if (t.kind == Tok::Raw && (t.raw == "\r" || t.raw == "\n"))
             continue;
         if (t.kind != Tok::Ctrl)
             return false;
-        if (t.word == "*")
+        if (t.code == cStar)
             continue;
-        static const QSet<QByteArray> set = {"field", "pict", "shppict", "nonshppict", "object", "shp", "shpgrp"};
-        return set.contains(t.word);
+        return t.code >= cField && t.code <= cLastContent;
     }
     return false;
 }
@@ -118,10 +133,7 @@ int matchingClose(const QVector<Tok> &toks, int open)
 // content groups; formatting stays. Returns the new end of the range.
 int clearText(QVector<Tok> &toks, int from, int to)
 {
-    QVector<Tok> out;
-    out.reserve(toks.size());
-    for (int i = 0; i < from; ++i)
-        out << toks.at(i);
+    int kept = from;
     for (int i = from; i < to; ++i) {
         const Tok &t = toks.at(i);
         if (t.kind == Tok::Open && !t.hidden && isContentGroup(toks, i)) {
@@ -131,20 +143,16 @@ int clearText(QVector<Tok> &toks, int from, int to)
                 continue;
             }
         }
-        if (t.hidden)
-            out << t;
-        else if (t.kind == Tok::Char)
+        const bool text = !t.hidden && (t.kind == Tok::Char || (t.kind == Tok::Ctrl && (t.code == cPar || t.code == cLine ||
+                                                                                      t.code == cPage || t.code == cHyphen)));
+        if (text)
             continue;
-        else if (t.kind == Tok::Ctrl && (t.word == "par" || t.word == "line" || t.word == "page" || t.word == "-"))
-            continue;
-        else
-            out << t;
+        if (kept != i)
+            toks[kept] = std::move(toks[i]);
+        ++kept;
     }
-    const int end = out.size();
-    for (int i = to; i < toks.size(); ++i)
-        out << toks.at(i);
-    toks = std::move(out);
-    return end;
+    toks.erase(toks.begin() + kept, toks.begin() + to);
+    return kept;
 }
 
 // Tokens that write the text; non-ASCII text goes in a group of its own that
@@ -164,7 +172,7 @@ QVector<Tok> valueTokens(QString text)
         open.raw = "{";
         Tok uc;
         uc.kind = Tok::Ctrl;
-        uc.word = "uc";
+        uc.code = cUc;
         uc.param = 1;
         uc.hasParam = true;
         uc.raw = "\\uc1 ";
@@ -237,17 +245,17 @@ QByteArray bytesOf(const Tok &t)
         appendEncoded(b, t.ch);
         return b;
     }
-    case Tok::Ctrl: return "\\" + t.word + (t.hasParam ? QByteArray::number(t.param) : QByteArray()) + ' ';
+    case Tok::Ctrl: return {};   // every control word keeps or is given its text
     case Tok::Raw: return {};
     }
     return {};
 }
 
-void setParam(Tok &t, int value)
+void setParam(Tok &t, const char *word, int value)
 {
     t.param = value;
     t.hasParam = true;
-    t.raw = "\\" + t.word + QByteArray::number(value) + ' ';
+    t.raw = "\\" + QByteArray(word) + QByteArray::number(value) + ' ';
 }
 
 } // namespace
@@ -395,7 +403,8 @@ void TRtfDocument::parse(const QByteArray &data)
                 ++j;
             Tok t;
             t.kind = Tok::Ctrl;
-            t.word = data.mid(i + 1, j - i - 1);
+            const QByteArray word = data.mid(i + 1, j - i - 1);
+            t.code = codeOf(word);
             int k = j;
             if (k < n && data.at(k) == '-')
                 ++k;
@@ -411,7 +420,7 @@ void TRtfDocument::parse(const QByteArray &data)
                 ++j;
             t.raw = data.mid(i, j - i);
             i = j;
-            if (t.word == "bin" && t.hasParam && t.param > 0) {
+            if (word == "bin" && t.hasParam && t.param > 0) {
                 const int len = std::min(t.param, n - i);
                 t.raw += data.mid(i, len);
                 i += len;
@@ -419,7 +428,7 @@ void TRtfDocument::parse(const QByteArray &data)
                 add(std::move(t));
                 continue;
             }
-            if (t.word == "u" && t.hasParam) {
+            if (word == "u" && t.hasParam) {
                 const char16_t ch = char16_t(t.param < 0 ? t.param + 65536 : t.param);
                 // the fallback characters that follow belong to this one
                 for (int skip = stack.last().uc; skip > 0 && i < n; --skip) {
@@ -449,17 +458,17 @@ void TRtfDocument::parse(const QByteArray &data)
                 continue;
             }
             if (!stack.last().hidden)
-                if (const char16_t ch = charWord(t.word)) {
+                if (const char16_t ch = charWord(word)) {
                     t.kind = Tok::Char;
                     t.ch = ch;
                     add(std::move(t));
                     continue;
                 }
-            if (t.word == "ansicpg" && t.hasParam)
+            if (word == "ansicpg" && t.hasParam)
                 codepage = t.param;
-            else if (t.word == "uc" && t.hasParam)
+            else if (t.code == cUc && t.hasParam)
                 stack.last().uc = std::max(0, t.param);
-            if (firstInGroup && isHiddenDestination(t.word))
+            if (firstInGroup && isHiddenDestination(word))
                 stack.last().hidden = true;
             add(std::move(t));
             continue;
@@ -485,10 +494,10 @@ void TRtfDocument::parse(const QByteArray &data)
             }
         } else if (d == '\r' || d == '\n') {
             t.kind = Tok::Ctrl;   // a backslash before a line end is a paragraph end
-            t.word = "par";
+            t.code = cPar;
         } else {
             t.kind = Tok::Ctrl;
-            t.word = QByteArray(1, d);
+            t.code = codeOf(QByteArray(1, d));
             if (d == '*' && firstInGroup)
                 stack.last().hidden = true;
             groupStart = d == '*' && firstInGroup;   // the word after \* names the destination
@@ -526,21 +535,21 @@ void TRtfDocument::parse(const QByteArray &data)
         }
         if (t.kind != Tok::Ctrl || t.hidden)
             continue;
-        if (t.word == "pard")
+        if (t.code == cPard)
             intbl.last() = false;
-        else if (t.word == "intbl")
+        else if (t.code == cIntbl)
             intbl.last() = !t.hasParam || t.param != 0;
-        else if (t.word == "itap")
+        else if (t.code == cItap)
             intbl.last() = t.param > 0;
-        else if (t.word == "trowd" && firstTrowd < 0 && firstCell < 0)
+        else if (t.code == cTrowd && firstTrowd < 0 && firstCell < 0)
             firstTrowd = k;
-        else if (t.word == "cell" && firstCell < 0)
+        else if (t.code == cCell && firstCell < 0)
             firstCell = k;
-        else if ((t.word == "par" && !intbl.last()) || t.word == "sect") {
+        else if ((t.code == cPar && !intbl.last()) || t.code == cSect) {
             tableOpen = false;
             boundary = k + 1;
             firstTrowd = firstCell = -1;
-        } else if (t.word == "row") {
+        } else if (t.code == cRow) {
             int start = firstTrowd;
             if (start < 0) {
                 start = boundary;
@@ -570,7 +579,7 @@ void TRtfDocument::parse(const QByteArray &data)
         auto block = std::make_unique<TRtfBlock>();
         for (int k = from; k < to; ++k) {
             block->toks.push_back(toks.at(k));
-            if (isWord(toks.at(k), "par") && k + 1 < to) {
+            if (isWord(toks.at(k), cPar) && k + 1 < to) {
                 FBlocks.push_back(std::move(block));
                 block = std::make_unique<TRtfBlock>();
             }
@@ -673,10 +682,29 @@ QByteArray TRtfDocument::toRtf() const
 void TRtfDocument::saveAs(const QString &fileName)
 {
     requireOpen();
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toRtf()) < 0 || !f.commit())
-        throw ERtfError(QStringLiteral("Не удалось сохранить документ %1: %2").arg(fileName, f.errorString()));
+    // Written beside the target and renamed over it, so a reader never sees half a
+    // document. No flush to the disk: the document can always be made again, and
+    // waiting for the disk would cost more than making it.
+    const QByteArray data = toRtf();
+    const QFileInfo target(fileName);
+    QTemporaryFile f(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    bool ok = f.open() && f.write(data) == data.size() && f.flush();
+    if (ok) {
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
+        f.close();
+        ok = std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(fileName).constData()) == 0;
+        if (ok)
+            f.setAutoRemove(false);
+    }
+    if (!ok) {
+        // A folder that takes no new file may still let the file itself be rewritten.
+        QFile direct(fileName);
+        if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) || direct.write(data) != data.size() ||
+            !direct.flush())
+            throw ERtfError(
+                QStringLiteral("Не удалось сохранить документ %1: %2").arg(fileName, direct.errorString()));
+    }
 }
 
 QString TRtfDocument::plainText() const
@@ -720,14 +748,14 @@ int cellEnd(const QVector<Tok> &toks, int column)
 {
     int seen = 0;
     for (int k = 0; k < toks.size(); ++k)
-        if (isWord(toks.at(k), "cell") && ++seen == column)
+        if (isWord(toks.at(k), cCell) && ++seen == column)
             return k;
     return -1;
 }
 int cellStart(const QVector<Tok> &toks, int end)
 {
     for (int k = end - 1; k >= 0; --k)
-        if (isWord(toks.at(k), "cell"))
+        if (isWord(toks.at(k), cCell))
             return k + 1;
     return 0;
 }
@@ -738,7 +766,7 @@ int TRtfTable::cellCount(int row) const
     const TRtfBlock *b = rowBlock(row);
     int cells = 0;
     for (const Tok &t : b->toks)
-        if (isWord(t, "cell"))
+        if (isWord(t, cCell))
             ++cells;
     return cells;
 }
@@ -758,15 +786,15 @@ void TRtfTable::addRow()
     QVector<Tok> kept;
     kept.reserve(copy->toks.size());
     for (Tok &t : copy->toks) {
-        if (isWord(t, "trhdr"))
+        if (isWord(t, cTrhdr))
             continue;
-        if (isWord(t, "irow") || isWord(t, "irowband"))
-            setParam(t, int(rows.size()));
+        if (isWord(t, cIrow) || isWord(t, cIrowband))
+            setParam(t, t.code == cIrow ? "irow" : "irowband", int(rows.size()));
         kept << t;
     }
     copy->toks = std::move(kept);
     last->toks.erase(std::remove_if(last->toks.begin(), last->toks.end(),
-                                    [](const Tok &t) { return isWord(t, "lastrow"); }),
+                                    [](const Tok &t) { return isWord(t, cLastrow); }),
                      last->toks.end());
     last->dirty = true;
 
