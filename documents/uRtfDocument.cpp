@@ -117,6 +117,20 @@ bool isContentGroup(const QVector<Tok> &toks, int open)
     return false;
 }
 
+// The main text of toks[from, to) as a reader sees it, breaks as "\n".
+void appendText(QString &out, const QVector<Tok> &toks, int from, int to)
+{
+    for (int k = from; k < to; ++k) {
+        const Tok &t = toks.at(k);
+        if (t.hidden)
+            continue;
+        if (t.kind == Tok::Char)
+            out += QChar(t.ch);
+        else if (isBreak(t))
+            out += QLatin1Char('\n');
+    }
+}
+
 int matchingClose(const QVector<Tok> &toks, int open)
 {
     int depth = 0;
@@ -712,14 +726,7 @@ QString TRtfDocument::plainText() const
     requireOpen();
     QString out;
     for (const auto &block : FBlocks)
-        for (const Tok &t : block->toks) {
-            if (t.hidden)
-                continue;
-            if (t.kind == Tok::Char)
-                out += QChar(t.ch);
-            else if (isBreak(t))
-                out += QLatin1Char('\n');
-        }
+        appendText(out, block->toks, 0, int(block->toks.size()));
     return out;
 }
 
@@ -830,14 +837,6 @@ QString TRtfTable::cellText(int row, int column) const
                             .arg(column)
                             .arg(row));
     QString out;
-    for (int k = cellStart(b->toks, end); k < end; ++k) {
-        const Tok &t = b->toks.at(k);
-        if (t.hidden)
-            continue;
-        if (t.kind == Tok::Char)
-            out += QChar(t.ch);
-        else if (isBreak(t))
-            out += QLatin1Char('\n');
-    }
+    appendText(out, b->toks, cellStart(b->toks, end), end);
     return out;
 }
