@@ -252,11 +252,6 @@ void TOrderDocuments::fillServices(const TDocKind &kind, TListDataset *services)
 
 void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDataset *customer)
 {
-    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
-    auto main = [&](const char *field) { return requisites->value(0, QString::fromLatin1(field)); };
-    auto client = [&](const char *field) { return customer->value(0, QString::fromLatin1(field)); };
-    auto order = [&](const char *field) { return orders->value(orderRow, QString::fromLatin1(field)); };
-
     ReplaceMarker(QStringLiteral("#itog#"), MoneyToText(FTotal));
     ReplaceMarker(QStringLiteral("#itogP#"),
                   AmountInWords(toMoney(FTotal), QStringLiteral("руб."), QStringLiteral("коп.")));
@@ -264,32 +259,36 @@ void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDatas
     ReplaceMarker(QStringLiteral("#colZ#"), QString::number(qint64(FRows)));
     ReplaceMarker(QStringLiteral("#summaZ#"), MoneyToText(FNet));
     ReplaceMarker(QStringLiteral("#NDS#"), MoneyToText(FVat));
-    ReplaceMarker(QStringLiteral("#MainName#"), main("CUST_NAME"));
-    ReplaceMarker(QStringLiteral("#MainINN#"), main("INNKPP"));
-    ReplaceMarker(QStringLiteral("#MainSchet#"), main("PAY_ACC"));
-    ReplaceMarker(QStringLiteral("#MainAddress#"), main("FACT_ADDR"));
-    ReplaceMarker(QStringLiteral("#MainTel#"), main("PHONES"));
-    ReplaceMarker(QStringLiteral("#MainFax#"), main("FAX"));
-    ReplaceMarker(QStringLiteral("#MainBank#"), main("BANK"));
-    ReplaceMarker(QStringLiteral("#MainKorChet#"), main("CORR_ACC"));
-    ReplaceMarker(QStringLiteral("#MainBIK#"), main("BIK"));
-    ReplaceMarker(QStringLiteral("#MainChief#"), main("GEN_DIR"));
-    ReplaceMarker(QStringLiteral("#MainBuh#"), main("GLAV_BUH"));
-    ReplaceMarker(QStringLiteral("#ZakazData#"), order("ACTIV_DATE"));
-    ReplaceMarker(QStringLiteral("#data#"), order("ACTIV_DATE"));
-    ReplaceMarker(QStringLiteral("#ClientName#"), client("CUST_NAME"));
-    ReplaceMarker(QStringLiteral("#ClientAddress#"), client("FACT_ADDR"));
-    ReplaceMarker(QStringLiteral("#ClientINN#"), client("INNKPP"));
-    ReplaceMarker(QStringLiteral("#ClientTel#"), client("PHONES"));
-    ReplaceMarker(QStringLiteral("#AvtoMarka#"), order("MOD_NAME"));
-    ReplaceMarker(QStringLiteral("#AvtoNomer#"), order("DLG_GOSNUM"));
-    ReplaceMarker(QStringLiteral("#AvtoVIN#"), order("VIN"));
-    ReplaceMarker(QStringLiteral("#AvtoDvig#"), order("DRIVE"));
-    ReplaceMarker(QStringLiteral("#AvtoColor#"), order("COL_NAME"));
-    ReplaceMarker(QStringLiteral("#AvtoPrim#"), order("COMMENT"));
-    ReplaceMarker(QStringLiteral("#ZakazNomer#"), order("ORDER_NUM"));
-    ReplaceMarker(QStringLiteral("#nomer#"), order("ORDER_NUM"));
-    ReplaceMarker(QStringLiteral("#nomerZ"), order("ORDER_NUM"));
+
+    // The markers that show one column: the shop's requisites, the order row, the customer.
+    enum Source { Main, Order, Client };
+    static const struct {
+        const char *marker;
+        Source source;
+        const char *field;
+    } columns[] = {
+        {"#MainName#", Main, "CUST_NAME"},       {"#MainINN#", Main, "INNKPP"},
+        {"#MainSchet#", Main, "PAY_ACC"},        {"#MainAddress#", Main, "FACT_ADDR"},
+        {"#MainTel#", Main, "PHONES"},           {"#MainFax#", Main, "FAX"},
+        {"#MainBank#", Main, "BANK"},            {"#MainKorChet#", Main, "CORR_ACC"},
+        {"#MainBIK#", Main, "BIK"},              {"#MainChief#", Main, "GEN_DIR"},
+        {"#MainBuh#", Main, "GLAV_BUH"},         {"#ZakazData#", Order, "ACTIV_DATE"},
+        {"#data#", Order, "ACTIV_DATE"},         {"#ClientName#", Client, "CUST_NAME"},
+        {"#ClientAddress#", Client, "FACT_ADDR"}, {"#ClientINN#", Client, "INNKPP"},
+        {"#ClientTel#", Client, "PHONES"},       {"#AvtoMarka#", Order, "MOD_NAME"},
+        {"#AvtoNomer#", Order, "DLG_GOSNUM"},    {"#AvtoVIN#", Order, "VIN"},
+        {"#AvtoDvig#", Order, "DRIVE"},          {"#AvtoColor#", Order, "COL_NAME"},
+        {"#AvtoPrim#", Order, "COMMENT"},        {"#ZakazNomer#", Order, "ORDER_NUM"},
+        {"#nomer#", Order, "ORDER_NUM"},         {"#nomerZ", Order, "ORDER_NUM"},   // no closing "#"
+    };
+    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
+    for (const auto &c : columns) {
+        const QString field = QString::fromLatin1(c.field);
+        const QVariant value = c.source == Main    ? requisites->value(0, field)
+                               : c.source == Order ? orders->value(orderRow, field)
+                                                   : customer->value(0, field);
+        ReplaceMarker(QString::fromLatin1(c.marker), value);
+    }
 }
 
 void TOrderDocuments::ReplaceMarker(const QString &marker, const QVariant &value)
