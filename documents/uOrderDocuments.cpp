@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -41,13 +42,23 @@ bool copyTemplate(const QString &from, const QString &to)
     if (in.error() != QFileDevice::NoError)
         return false;
     QFile out(to);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() && out.flush();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (out.write(data) == data.size() && out.flush())
+        return true;
+    out.remove();   // half a template is no document to open
+    return false;
 }
 
 double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-// A float as it was typed: 18 for 18, 0.1 for a single-precision 0.1.
-QString plainNumber(double v) { return QString::number(v, 'g', 7); }
+// A number as it was typed: 2 for a count of 2, 0.1 for a single-precision 0.1.
+QString plainNumber(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 7);
+}
 
 } // namespace
 

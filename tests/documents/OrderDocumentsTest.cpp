@@ -31,6 +31,8 @@ TEST(DocumentText, ValuesAsTheDocumentsShowThem)
     EXPECT_EQ(documentText(QVariant()), "");
     EXPECT_EQ(documentText(3), "3");
     EXPECT_EQ(documentText(double(18.0f)), "18");
+    EXPECT_EQ(documentText(double(18.1f)), "18.1");
+    EXPECT_EQ(documentText(12345678.0), "12345678");
     EXPECT_EQ(documentText(QString("#x# {\\}")), "#x# {\\}");
 }
 
