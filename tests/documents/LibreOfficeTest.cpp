@@ -68,3 +68,40 @@ TEST_F(DocFixture, LibreOfficeOpensEveryKindAndReadsItsText)
         }
     }
 }
+
+// A shop edits its templates in a word processor: the five templates as LibreOffice
+// writes them back (its own RTF dialect) still give every row and marker.
+TEST_F(DocFixture, TemplatesSavedByLibreOfficeStillWork)
+{
+    QTemporaryDir work;
+    QStringList sources;
+    for (const TDocKind &k : docKinds()) {
+        const QString rtf = work.filePath(k.kind + ".rtf");
+        ASSERT_TRUE(QFile::copy(prog() + "templates/" + k.kind + ".dot", rtf));
+        sources << rtf;
+    }
+    const QString saved = work.filePath("saved");
+    ASSERT_EQ(convert(sources, "rtf:Rich Text Format", saved, work.filePath("profile")), QString());
+    for (const TDocKind &k : docKinds()) {
+        QFile::remove(prog() + "templates/" + k.kind + ".dot");
+        ASSERT_TRUE(QFile::copy(saved + "/" + k.kind + ".rtf", prog() + "templates/" + k.kind + ".dot"));
+    }
+    const int id = makeOrder("Иванов И.И.", {{"Шиномонтаж R15", 1000, 18, 2}, {"Балансировка", 350, 20, 4}});
+    for (const TDocKind &k : docKinds()) {
+        SCOPED_TRACE(k.kind.toStdString());
+        make(id, k.kind);
+        const auto doc = read(docPath(k.kind));
+        TRtfTable t = doc->table(k.table);
+        ASSERT_EQ(t.rowCount(), 3);
+        QStringList rows;   // number, name and total of each service row, in the order written
+        for (int r = 2; r <= 3; ++r)
+            rows << t.cellText(r, 1) + "|" + t.cellText(r, 2) + "|" + t.cellText(r, t.cellCount(r));
+        EXPECT_TRUE(rows == QStringList({"1|Шиномонтаж R15|2360.00 руб.", "2|Балансировка|1680.00 руб."}) ||
+                    rows == QStringList({"1|Балансировка|1680.00 руб.", "2|Шиномонтаж R15|2360.00 руб."}))
+            << rows.join(" / ").toStdString();
+        const QString text = doc->plainText();
+        EXPECT_FALSE(text.contains('#')) << text.toStdString();
+        EXPECT_TRUE(text.contains("Четыре тысячи сорок руб. 00 коп.")) << text.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
