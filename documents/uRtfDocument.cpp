@@ -399,8 +399,8 @@ void TRtfDocument::parse(const QByteArray &data)
                 Tok t;
                 t.kind = Tok::Char;
                 t.ch = decodeByte(uchar(c), codepage);
-                if (uchar(c) >= 0x80)
-                    t.raw = QByteArray(1, c);
+                if (uchar(c) >= 0x80 || uchar(c) < 0x20)
+                    t.raw = QByteArray(1, c);   // written back as it was, not as the program would write it
                 add(std::move(t));
                 ++i;
             }
