@@ -138,6 +138,7 @@ void TDataDM::createDatasets()
     // The employees offered for an order's service line are those of the line's service.
     FOrdServEmpls = new TMasterLink(dataset(QStringLiteral("spOrdServOpen")), QStringLiteral("SYS_ID_SERV"),
                                     dataset(QStringLiteral("spGetEmployeeByService")), QStringLiteral("ID_SERV"), this);
+    connect(FOrdServEmpls, &TMasterLink::failed, this, [this](const QString &text) { report(text); });
 }
 
 TListDataset *TDataDM::addDataset(const QString &name, const QString &selectSql, const QString &updateSql,

@@ -231,20 +231,6 @@ TFilterCriteria::Predicate TFilterCriteria::compile(const std::function<int(cons
     return [tree, valueAt = std::move(valueAt)](int row) { return evaluate(*tree, row, valueAt); };
 }
 
-bool TFilterCriteria::matches(const QVariantMap &row) const
-{
-    const QStringList keys = row.keys();
-    const Predicate p = compile(
-        [&](const QString &f) {
-            for (int i = 0; i < keys.size(); ++i)
-                if (keys[i].compare(f, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        },
-        [&](int, int column) { return row.value(keys.at(column)); });
-    return p(0);
-}
-
 QString TFilterCriteria::toString() const
 {
     if (!isGroup())

@@ -61,9 +61,6 @@ public:
     Predicate compile(const std::function<int(const QString &)> &fieldIndex,
                       std::function<QVariant(int row, int column)> valueAt) const;
 
-    // One row given as field -> value (tests, small lists).
-    bool matches(const QVariantMap &row) const;
-
     // Readable form, for messages and test output.
     QString toString() const;
 

@@ -4,6 +4,7 @@
 #include "ui/uBaseForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLayout>
 
 namespace {
@@ -85,6 +86,11 @@ TEST_F(ListWindowsTest, EveryListWindowOpensWithItsListsAndTheirProcedures)
         names.sort();
         expected.sort();
         EXPECT_EQ(names, expected);
+        // A picture of each window for a person to look at, when asked for.
+        if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !out.isEmpty()) {
+            QDir().mkpath(out);
+            EXPECT_TRUE(m.grab().save(out + QLatin1Char('/') + QString::fromLatin1(row.window) + QStringLiteral(".png")));
+        }
     }
 }
 
