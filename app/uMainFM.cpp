@@ -165,8 +165,10 @@ void TMainFM::registerChild(QAction *action, const QMetaObject &windowClass, std
     const bool known = FKinds.contains(action);
     FKinds.insert(action, {&windowClass, std::move(factory)});
     action->setEnabled(true);
-    if (!known)
+    if (!known) {
+        FKindOrder << action;
         connect(action, &QAction::triggered, this, [this, action] { showChild(action); });
+    }
 }
 
 QString TMainFM::captionFor(const QString &userName)
@@ -266,7 +268,14 @@ TfmBase *TMainFM::showChild(QAction *action)
         existing->show();
         return existing;
     }
-    TfmBase *w = it->factory();
+    TfmBase *w = nullptr;
+    try {
+        w = it->factory();
+    } catch (const std::exception &e) {
+        // A window that cannot be made as declared says why, and no half-made window opens.
+        showErrorText(this, exceptionText(e));
+        return nullptr;
+    }
     w->setWindowTitle(action->text());
     w->showInMdi(mdiArea);
     return w;

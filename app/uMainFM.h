@@ -48,6 +48,8 @@ public:
 
     // A list window kind: the action that opens it and how to make one.
     void registerChild(QAction *action, const QMetaObject &windowClass, std::function<TfmBase *()> factory);
+    // The actions that open a list window, in the order they were registered.
+    QList<QAction *> childActions() const { return FKindOrder; }
 
     // "Смена пользователя": true when another login went through.
     bool changeUser();
@@ -69,6 +71,7 @@ private:
         std::function<TfmBase *()> factory;
     };
     QHash<QAction *, TChildKind> FKinds;
+    QList<QAction *> FKindOrder;
     TLoginFM *FLoginFM;
     bool FDeveloperMode;
     bool FShown = false;

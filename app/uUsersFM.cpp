@@ -2,7 +2,6 @@
 
 #include "app/uUserCardFM.h"
 #include "db/uDataDM.h"
-#include "ui/uDictForm.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
@@ -17,23 +16,6 @@ const QString TUsersFM::DeleteAdminText =
     QStringLiteral("Встроенного администратора (пользователь 1) удалить нельзя:\r\n"
                    "без него в программу может стать некому войти.");
 
-namespace {
-TGridFrame *makeFrame(QWidget *parent, const QString &name, const QString &group, const QString &dataset,
-                      const QString &procName, const QString &addCaption, const QString &editCaption,
-                      const QString &delCaption)
-{
-    auto *f = new TGridFrame(parent);
-    f->setObjectName(name);
-    f->gbGrid->setTitle(group);
-    f->setDataset(DataDM->dataset(dataset));
-    f->ProcName = procName;
-    f->AddCaption = addCaption;
-    f->EditCaption = editCaption;
-    f->DelCaption = delCaption;
-    return f;
-}
-}   // namespace
-
 TUsersFM::TUsersFM(QWidget *parent) : TfmBase(parent)
 {
     setObjectName(QStringLiteral("UsersFM"));
@@ -43,35 +25,36 @@ TUsersFM::TUsersFM(QWidget *parent) : TfmBase(parent)
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     pnlMain->layout()->addWidget(Splitter1);
 
-    frmUser = makeFrame(Splitter1, QStringLiteral("frmUser"), QStringLiteral("Пользователи"),
-                        QStringLiteral("spUsersOpen"), QStringLiteral("spUsers"), QStringLiteral("Новый пользователь"),
-                        QStringLiteral("Редактировать пользователя"),
-                        QStringLiteral("Вы уверены, что хотите удалить выбранного пользователя?"));
+    frmUser = TGridFrame::make(Splitter1, QStringLiteral("frmUser"),
+                               TFrameSetup()
+                                   .list(QStringLiteral("spUsersOpen"), QStringLiteral("spUsers"))
+                                   .group(QStringLiteral("Пользователи"))
+                                   .captions(QStringLiteral("Новый пользователь"),
+                                             QStringLiteral("Редактировать пользователя"),
+                                             QStringLiteral("Вы уверены, что хотите удалить выбранного пользователя?"))
+                                   .withCard(TFrameSetup::cardOf<TUserCardFM>())
+                                   .extend(TFrameAction::Edit, [this] { editUser(); })
+                                   .extend(TFrameAction::Del, [this] { deleteUser(); }));
     Splitter2 = new QSplitter(Qt::Horizontal, Splitter1);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    frmRoles = makeFrame(Splitter2, QStringLiteral("frmRoles"), QStringLiteral("Роли"), QStringLiteral("spRolesOpen"),
-                         QStringLiteral("spRoles"), QStringLiteral("Новая роль"), QStringLiteral("Изменить роль"),
-                         QStringLiteral("Вы уверены, что хотите удалить выбранную роль?"));
-    frmStates = makeFrame(Splitter2, QStringLiteral("frmStates"), QStringLiteral("Статус пользователя"),
-                          QStringLiteral("spStatesOpen"), QStringLiteral("spStates"), QStringLiteral("Новый статус"),
-                          QStringLiteral("Изменить статус"),
-                          QStringLiteral("Вы уверены, что хотите удалить выбранный статус?"));
+    frmRoles = TGridFrame::make(Splitter2, QStringLiteral("frmRoles"),
+                                TFrameSetup()
+                                    .list(QStringLiteral("spRolesOpen"), QStringLiteral("spRoles"))
+                                    .group(QStringLiteral("Роли"))
+                                    .captions(QStringLiteral("Новая роль"), QStringLiteral("Изменить роль"),
+                                              QStringLiteral("Вы уверены, что хотите удалить выбранную роль?"))
+                                    .withCard(TFrameSetup::generatedCard()));
+    frmStates = TGridFrame::make(Splitter2, QStringLiteral("frmStates"),
+                                 TFrameSetup()
+                                     .list(QStringLiteral("spStatesOpen"), QStringLiteral("spStates"))
+                                     .group(QStringLiteral("Статус пользователя"))
+                                     .captions(QStringLiteral("Новый статус"), QStringLiteral("Изменить статус"),
+                                               QStringLiteral("Вы уверены, что хотите удалить выбранный статус?"))
+                                     .withCard(TFrameSetup::generatedCard()));
     Splitter1->addWidget(frmUser);
     Splitter1->addWidget(Splitter2);
     Splitter1->setStretchFactor(0, 3);
     Splitter1->setStretchFactor(1, 2);
-
-    frmUser->CreateDictFM = [this] {
-        frmUser->DictFM = new TUserCardFM(frmUser->GridView, QStringLiteral("spUsersEdit"));
-    };
-    frmRoles->CreateDictFM = [this] {
-        frmRoles->DictFM = new TDictFM(frmRoles->GridView, QStringLiteral("spRolesEdit"));
-    };
-    frmStates->CreateDictFM = [this] {
-        frmStates->DictFM = new TDictFM(frmStates->GridView, QStringLiteral("spStatesEdit"));
-    };
-    frmUser->setActionHandler(frmUser->actEdit, [this] { editUser(); });
-    frmUser->setActionHandler(frmUser->actDel, [this] { deleteUser(); });
 }
 
 void TUsersFM::showEvent(QShowEvent *e)

@@ -135,9 +135,10 @@ void TDataDM::createDatasets()
                    d.update ? QString::fromLatin1(d.update) : QString(), d.dataSource);
     FConfig = addDataset(QStringLiteral("tConfig"), QStringLiteral("select * from spConfigOpen"),
                          QStringLiteral("update CONFIG set PVALUE = :PVALUE where ID = :OLD_ID"), true);
-    for (const char *name : {"spOrdersOpen", "spOrdServOpen"})
-        connect(dataset(QString::fromLatin1(name)), &TListDataset::currentRowChanged, this,
-                [this, name](int) { spOrdServOpenAfterScroll(dataset(QString::fromLatin1(name))); });
+    // The employees offered for an order's service line are those of the line's service.
+    FOrdServEmpls = new TMasterLink(dataset(QStringLiteral("spOrdServOpen")), QStringLiteral("SYS_ID_SERV"),
+                                    dataset(QStringLiteral("spGetEmployeeByService")), QStringLiteral("ID_SERV"), this);
+    connect(FOrdServEmpls, &TMasterLink::failed, this, [this](const QString &text) { report(text); });
 }
 
 TListDataset *TDataDM::addDataset(const QString &name, const QString &selectSql, const QString &updateSql,
@@ -410,11 +411,5 @@ QString TDataDM::MD5(const QString &text)
 
 void TDataDM::spOrdServOpenAfterScroll(TListDataset *)
 {
-    TListDataset *lines = dataset(QStringLiteral("spOrdServOpen"));
-    TListDataset *empls = dataset(QStringLiteral("spGetEmployeeByService"));
-    if (!lines || !empls || !lines->isOpen())
-        return;
-    empls->close();
-    empls->setParam(QStringLiteral("ID_SERV"), lines->fieldValue(QStringLiteral("SYS_ID_SERV")));
-    empls->open();
+    FOrdServEmpls->follow();
 }

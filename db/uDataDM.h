@@ -5,6 +5,7 @@
 
 #include "db/uFbDatabase.h"
 #include "db/uListDataset.h"
+#include "db/uMasterLink.h"
 #include "db/uQuery.h"
 
 #include <QHash>
@@ -93,6 +94,7 @@ private:
     QHash<QString, TListDataset *> FDatasets;   // key: lower-case name
     QHash<QString, bool> FDataSources;          // key: lower-case dataset name
     TListDataset *FConfig = nullptr;
+    TMasterLink *FOrdServEmpls = nullptr;
     bool FInitFailed = false;
     bool FInitReported = false;
     bool FUpgradeStopped = false;

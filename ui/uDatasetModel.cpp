@@ -224,8 +224,76 @@ TGridFilterProxy::TGridFilterProxy(QObject *parent)
     setSortRole(RawValueRole);
 }
 
+void TGridFilterProxy::setSourceModel(QAbstractItemModel *source)
+{
+    for (const auto &c : std::as_const(FSourceConnections))
+        disconnect(c);
+    FSourceConnections.clear();
+    QSortFilterProxyModel::setSourceModel(source);
+    if (source) {
+        // The first refresh makes the columns the criteria name: resolve them again then.
+        FSourceConnections << connect(source, &QAbstractItemModel::columnsInserted, this,
+                                      &TGridFilterProxy::recompileCriteria);
+        FSourceConnections << connect(source, &QAbstractItemModel::modelReset, this,
+                                      &TGridFilterProxy::recompileCriteria);
+    }
+}
+
+namespace {
+void collectFields(const TFilterCriteria &c, QStringList &out)
+{
+    if (!c.isGroup())
+        out << c.field();
+    for (const TFilterCriteria &i : c.items())
+        collectFields(i, out);
+}
+} // namespace
+
+QVector<int> TGridFilterProxy::resolveCriteriaFields() const
+{
+    QVector<int> out;
+    auto *m = qobject_cast<TDatasetModel *>(sourceModel());
+    if (!FCriteria || !m)
+        return out;
+    QStringList fields;
+    collectFields(*FCriteria, fields);
+    for (const QString &f : std::as_const(fields))
+        out << m->fieldOf(m->columnOfField(f));
+    return out;
+}
+
+void TGridFilterProxy::setCriteria(const TFilterCriteria &criteria)
+{
+    FCriteria = criteria;
+    FCriteriaFields.clear();
+    FPredicate = nullptr;
+    recompileCriteria();
+    invalidate();
+}
+
+void TGridFilterProxy::recompileCriteria()
+{
+    auto *m = qobject_cast<TDatasetModel *>(sourceModel());
+    if (!FCriteria || !m)
+        return;
+    const QVector<int> fields = resolveCriteriaFields();
+    if (FPredicate && fields == FCriteriaFields)
+        return;
+    const bool wasCompiled = bool(FPredicate);
+    FCriteriaFields = fields;
+    FPredicate = FCriteria->compile([m](const QString &f) { return m->fieldOf(m->columnOfField(f)); },
+                                    [m](int row, int column) {
+                                        TListDataset *ds = m->dataset();
+                                        return ds ? ds->value(row, column) : QVariant();
+                                    });
+    if (wasCompiled)
+        invalidate();
+}
+
 void TGridFilterProxy::setPredicate(Predicate p)
 {
+    FCriteria.reset();
+    FCriteriaFields.clear();
     FPredicate = std::move(p);
     // One layout change, not a signal per removed range: a long list re-filters at once.
     invalidate();

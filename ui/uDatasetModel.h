@@ -4,6 +4,7 @@
 
 #include "db/uColumnKind.h"
 #include "db/uListDataset.h"
+#include "ui/uFilterCriteria.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
@@ -80,13 +81,24 @@ public:
     explicit TGridFilterProxy(QObject *parent = nullptr);
     void setPredicate(Predicate p);
     bool hasPredicate() const { return bool(FPredicate); }
+    // Criteria on the source's result columns; a condition on a column the source
+    // lacks matches no row.
+    void setCriteria(const TFilterCriteria &criteria);
+    const std::optional<TFilterCriteria> &criteria() const { return FCriteria; }
+    void setSourceModel(QAbstractItemModel *source) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    QVector<int> resolveCriteriaFields() const;
+    void recompileCriteria();
+
     Predicate FPredicate;
+    std::optional<TFilterCriteria> FCriteria;   // the criteria FPredicate was made from, if any
+    QVector<int> FCriteriaFields;                // their columns in the dataset when compiled
+    QList<QMetaObject::Connection> FSourceConnections;
     QCollator FCollator;
 };
 

@@ -5,6 +5,8 @@
 #include "ui/uMessages.h"
 
 #include "db/uDataDM.h"
+#include "db/uMasterLink.h"
+#include "db/uProcCatalog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -314,6 +316,122 @@ TGridFrame::~TGridFrame()
     delete DictFM;
 }
 
+QString TGridFrame::setupMessage(const QString &what) const
+{
+    QString form = formName();
+    if (form.isEmpty() && window())
+        form = QString::fromLatin1(window()->metaObject()->className());
+    return QStringLiteral("Окно «%1», список «%2»: %3").arg(form, objectName(), what);
+}
+
+void TGridFrame::setupFailed(const QString &what) const { throw EFrameSetupError(setupMessage(what)); }
+
+void TGridFrame::checkSetup(const TFrameSetup &s, TListDataset *&ds) const
+{
+    if (!DataDM)
+        setupFailed(QStringLiteral("нет модуля данных"));
+    ds = DataDM->dataset(s.dataset);
+    if (!ds)
+        setupFailed(QStringLiteral("нет набора данных «%1»").arg(s.dataset));
+    const bool steps = s.usesFrameStep(TFrameAction::Add) || s.usesFrameStep(TFrameAction::Edit) ||
+                       s.usesFrameStep(TFrameAction::Del);
+    if (s.procName.isEmpty() && steps)
+        setupFailed(QStringLiteral("не указан набор процедур для добавления, изменения и удаления"));
+    if (!s.card && (s.usesFrameStep(TFrameAction::Add) || s.usesFrameStep(TFrameAction::Edit)))
+        setupFailed(QStringLiteral("не задана карточка для добавления и изменения"));
+    QStringList missing;
+    for (const QString &p : s.requiredProcedures())
+        if (!procedureExists(DataDM->db(), p))
+            missing << QStringLiteral("«%1»").arg(p);
+    if (!missing.isEmpty())
+        setupFailed((missing.size() == 1 ? QStringLiteral("в базе данных нет процедуры ")
+                                         : QStringLiteral("в базе данных нет процедур ")) +
+                    missing.join(QStringLiteral(", ")));
+}
+
+void TGridFrame::setup(const TFrameSetup &s)
+{
+    TListDataset *ds = nullptr;
+    checkSetup(s, ds);
+
+    TListDataset *master = nullptr;
+    if (s.master.isSet()) {
+        if (s.master.masterFrame) {
+            master = s.master.masterFrame->dataset();
+            if (!master)
+                setupFailed(QStringLiteral("ведущий список «%1» ещё не настроен").arg(s.master.masterFrame->objectName()));
+        } else {
+            master = DataDM->dataset(s.master.masterDataset);
+            if (!master)
+                setupFailed(QStringLiteral("нет ведущего набора данных «%1»").arg(s.master.masterDataset));
+        }
+        if (master == ds)
+            setupFailed(QStringLiteral("список не может следовать за самим собой"));
+        if (master->isOpen() && master->fieldIndex(s.master.keyColumn) < 0)
+            setupFailed(QStringLiteral("в наборе данных «%1» нет столбца «%2»").arg(master->name(), s.master.keyColumn));
+    }
+    TMasterLink *link = nullptr;
+    if (master) {
+        try {
+            link = new TMasterLink(master, s.master.keyColumn, ds, s.master.param, this);
+        } catch (const std::invalid_argument &e) {
+            setupFailed(QString::fromUtf8(e.what()));
+        }
+    }
+
+    FSetup = s;
+    delete FMasterLink;
+    FMasterLink = link;
+    if (link) {
+        link->setReread([this] { actRefresh->isEnabled() ? actRefresh->trigger() : Refresh(); });
+        connect(link, &TMasterLink::failed, this, [this](const QString &m) { showErrorText(this, setupMessage(m)); });
+    }
+    setDataset(ds);
+    ProcName = s.procName;
+    AddCaption = s.addCaption;
+    EditCaption = s.editCaption;
+    DelCaption = s.delCaption;
+    InitValues = s.initValues;
+    if (!s.groupCaption.isEmpty())
+        gbGrid->setTitle(s.groupCaption);
+    if (s.card) {
+        const TFrameSetup::CardFactory factory = s.card;
+        const QString editProc = s.editProcedure();
+        CreateDictFM = [this, factory, editProc] { DictFM = factory(GridView, editProc); };
+    } else {
+        CreateDictFM = nullptr;
+    }
+    const std::pair<TFrameAction, QAction *> actions[] = {{TFrameAction::Refresh, actRefresh},
+                                                          {TFrameAction::Add, actAdd},
+                                                          {TFrameAction::Edit, actEdit},
+                                                          {TFrameAction::Del, actDel},
+                                                          {TFrameAction::DblClick, actDblClick}};
+    for (const auto &[kind, action] : actions) {
+        if (s.isOff(kind))
+            switchOff(action);
+        if (kind == TFrameAction::DblClick) {
+            disconnect(actDblClick, &QAction::triggered, this, nullptr);
+            if (s.handlers().contains(kind))
+                connect(actDblClick, &QAction::triggered, this, s.handlers().value(kind));
+        } else {
+            setActionHandler(action, s.handlers().value(kind));
+        }
+    }
+}
+
+TGridFrame *TGridFrame::make(QWidget *parent, const QString &name, const TFrameSetup &setup)
+{
+    auto *f = new TGridFrame(parent);
+    f->setObjectName(name);
+    try {
+        f->setup(setup);
+    } catch (...) {
+        delete f;
+        throw;
+    }
+    return f;
+}
+
 void TGridFrame::setDataset(TListDataset *ds)
 {
     disconnect(FCurrentConn);
@@ -458,18 +576,16 @@ QString TGridFrame::captionFile()
     return (DataDM ? DataDM->UserIniFolder : QString()) + base + QStringLiteral(".ini");
 }
 
-QString TGridFrame::captionSection() const
+QString TGridFrame::formName() const
 {
-    // The owning window's name: the nearest list window, dialog or card.
-    QString form;
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (qobject_cast<TfmBase *>(w) || qobject_cast<TfmBaseSingleForm *>(w) || w->isWindow()) {
-            form = w->objectName();
-            break;
-        }
-    }
-    return form + QLatin1Char('.') + objectName();
+    // The nearest list window, dialog or card.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TfmBase *>(w) || qobject_cast<TfmBaseSingleForm *>(w) || w->isWindow())
+            return w->objectName();
+    return {};
 }
+
+QString TGridFrame::captionSection() const { return formName() + QLatin1Char('.') + objectName(); }
 
 void TGridFrame::readWriteCaptions()
 {
@@ -644,6 +760,13 @@ void TGridFrame::DblClick()
 void TGridFrame::setFilter(TGridFilterProxy::Predicate predicate)
 {
     GridView->filterModel()->setPredicate(std::move(predicate));
+    keepCursorVisible();
+    syncViewToDataset();
+}
+
+void TGridFrame::setFilter(const TFilterCriteria &criteria)
+{
+    GridView->filterModel()->setCriteria(criteria);
     keepCursorVisible();
     syncViewToDataset();
 }

@@ -4,6 +4,7 @@
 // one procedure set (Empty, Edit through a record card, Del).
 
 #include "ui/uDatasetModel.h"
+#include "ui/uFrameSetup.h"
 
 #include <QTreeView>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QAction;
 class QGroupBox;
 class QToolBar;
 class TCustomDictFM;
+class TMasterLink;
 class TQuery;
 
 // The grid view: columns are the model's columns (result-column order); the user
@@ -102,6 +104,17 @@ public:
     // How long the add protocol lets the list settle before locating the new row.
     static int AddWaitMs;
 
+    // Takes a window's declaration in one call. Throws EFrameSetupError, naming the
+    // window, this frame and what is missing, when the dataset or a procedure the
+    // frame will call does not exist, or the master link does not fit.
+    void setup(const TFrameSetup &setup);
+    // A named frame under parent, set up.
+    static TGridFrame *make(QWidget *parent, const QString &name, const TFrameSetup &setup);
+    const TFrameSetup &frameSetup() const { return FSetup; }
+    TMasterLink *masterLink() const { return FMasterLink; }
+    // Name of the window that owns the frame (a list window, dialog or card).
+    QString formName() const;
+
     // The list dataset (the frame's data source).
     void setDataset(TListDataset *ds);
     TListDataset *dataset() const { return GridView->dataset(); }
@@ -120,6 +133,7 @@ public:
 
     // Filter criteria: a predicate over dataset rows; null shows all rows.
     void setFilter(TGridFilterProxy::Predicate predicate);
+    void setFilter(const TFilterCriteria &criteria);
     void clearFilter() { setFilter(nullptr); }
     // Grouping by result columns, nested in the given order; empty list: flat.
     void setGroupColumns(const QStringList &fieldNames);
@@ -150,6 +164,12 @@ private:
     void runAction(QAction *action);
     void freeCard();
 
+    void checkSetup(const TFrameSetup &setup, TListDataset *&ds) const;
+    QString setupMessage(const QString &what) const;
+    [[noreturn]] void setupFailed(const QString &what) const;
+
+    TFrameSetup FSetup;
+    TMasterLink *FMasterLink = nullptr;
     QHash<QAction *, std::function<void()>> FHandlers;
     bool FSyncing = false;
     bool FInProtocol = false;   // an add or edit is under way

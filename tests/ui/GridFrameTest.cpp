@@ -6,9 +6,31 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLayout>
+#include <QAbstractItemModelTester>
 #include <QSettings>
 
 namespace {
+
+// Collects what QAbstractItemModelTester finds wrong with a model while it lives.
+struct ModelCheck {
+    explicit ModelCheck(QAbstractItemModel *model)
+        : previous(qInstallMessageHandler(collect)), tester(model, QAbstractItemModelTester::FailureReportingMode::Warning)
+    {
+    }
+    static void collect(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
+    {
+        if (ctx.category && QByteArray(ctx.category).startsWith("qt.modeltest"))
+            found() << msg;
+    }
+    ~ModelCheck() { qInstallMessageHandler(previous); }
+    static QStringList &found()
+    {
+        static QStringList list;
+        return list;
+    }
+    QtMessageHandler previous;
+    QAbstractItemModelTester tester;
+};
 
 // A list window of its own holding one frame, as the program's windows do.
 struct Host {
@@ -234,6 +256,10 @@ TEST_F(UiTest, FilterGroupingAndFooterSums)
     for (const char *n : {"Мастер", "Мастер", "Кассир"})
         db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values (?)"), {QString::fromUtf8(n)});
     Host h(ds);
+    ModelCheck::found().clear();
+    // The hand-written grouping tree and the filter are checked through every step below.
+    ModelCheck groups(h.frame->GridView->groupModel());
+    ModelCheck filter(h.frame->GridView->filterModel());
     h.frame->Refresh();
     h.frame->addFooterSum(QStringLiteral("AMOUNT"));
     const int n = ds->rowCount();
@@ -292,6 +318,18 @@ TEST_F(UiTest, FilterGroupingAndFooterSums)
     EXPECT_EQ(ds->fieldValue(QStringLiteral("ID")), cashier);
     h.frame->GridView->sortByColumn(amountCol, Qt::DescendingOrder);
     EXPECT_EQ(h.role(0, QStringLiteral("AMOUNT"), RawValueRole).toDouble(), 100.0 * scalar(QStringLiteral("select max(ID) from ROLES")).toInt());
+
+    // Grouped and filtered together, a row edited in place, the list read again.
+    h.frame->setGroupColumns({QStringLiteral("ROLE_NAME")});
+    h.frame->setFilter(TFilterCriteria::condition(QStringLiteral("ROLE_NAME"), TFilterOp::Contains, QStringLiteral("ма")));
+    h.frame->expandAll();
+    ds->setFieldValue(QStringLiteral("AMOUNT"), 1.0);
+    ds->cancel();
+    h.frame->Refresh();
+    h.frame->clearFilter();
+    h.frame->setGroupColumns({});
+    h.frame->Refresh();
+    EXPECT_TRUE(ModelCheck::found().isEmpty()) << ModelCheck::found().join('\n').toStdString();
 }
 
 TEST_F(UiTest, DoubleClickEditsOrChooses)
