@@ -1,12 +1,12 @@
 #include "UiTest.h"
 #include "ui/uBaseForm.h"
+#include "ui/uCaptionFile.h"
 
 #include "db/uDataDM.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QLayout>
-#include <QSettings>
 
 namespace {
 
@@ -160,11 +160,12 @@ TEST_F(UiTest, CaptionFileIsWrittenReadAndRecreated)
     EXPECT_TRUE(file.endsWith(QStringLiteral(".ini")));
     EXPECT_EQ(h.frame->captionSection(), QStringLiteral("ProbeFM.frmProbe"));
     {
-        QSettings ini(file, QSettings::IniFormat);
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/ID")).toString(), QStringLiteral("ID"));
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/ROLE_NAME")).toString(), QStringLiteral("ROLE_NAME"));
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/COMMENT")).toString(), QStringLiteral("COMMENT"));
-        ini.setValue(QStringLiteral("ProbeFM.frmProbe/ROLE_NAME"), QStringLiteral("Роль пользователя"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("[ProbeFM.frmProbe]\nID=ID\nROLE_NAME=ROLE_NAME\nCOMMENT=COMMENT\n"));
+        TCaptionFile ini(file);
+        ini.setValue(QStringLiteral("ProbeFM.frmProbe"), QStringLiteral("ROLE_NAME"), QStringLiteral("Роль пользователя"));
+        ASSERT_TRUE(ini.save());
     }
     h.frame->Refresh();
     EXPECT_EQ(h.frame->columnCaption(QStringLiteral("ROLE_NAME")), QStringLiteral("Роль пользователя"));
