@@ -190,7 +190,7 @@ TEST_F(UiTest, FailedSaveKeepsTheCardOpenWithTheInput)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(kept, tooLong);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("string right truncation"))) << error.toStdString();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, error) << "the database's own text is shown";
     EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QStringLiteral("Приёмщик"));
@@ -278,7 +278,9 @@ TEST_F(UiTest, LookupValueGoneMeanwhileIsRefusedAndTheCardStays)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(open);
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_FALSE(messages[0].text.isEmpty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("FOREIGN KEY")) &&
+                messages[0].text.contains(QStringLiteral("SERV")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(messages[1].text, QStringLiteral("Данные были изменены. Сохранить?"));
     EXPECT_TRUE(scalar(QStringLiteral("select SPAKS from SERV where ID = ?"), {serv}).isNull());
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), serv));
@@ -410,7 +412,9 @@ TEST_F(UiTest, AddFailuresLeaveNoRowBehind)
         b.frame->actAdd->trigger();
         EXPECT_FALSE(cardShown);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_FALSE(messages[0].text.isEmpty());
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Procedure unknown")) &&
+                    messages[0].text.contains(QStringLiteral("SPPAYTYPEEMPTY")))
+            << messages[0].text.toStdString();
         EXPECT_EQ(b.frame->DictFM, nullptr);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from PAYTYPE")).toInt(), before);
     }
