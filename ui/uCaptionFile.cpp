@@ -75,8 +75,6 @@ int TCaptionFile::lineOf(const QString &section, const QString &key) const
     return -1;
 }
 
-bool TCaptionFile::contains(const QString &section, const QString &key) const { return lineOf(section, key) >= 0; }
-
 QString TCaptionFile::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const int i = lineOf(section, key);

@@ -15,17 +15,15 @@ public:
     explicit TCaptionFile(const QString &path);
 
     QString value(const QString &section, const QString &key, const QString &defaultValue = {}) const;
-    bool contains(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
 
     // Writes the file when something changed, all or nothing; false when it could not be written.
     bool save();
 
+private:
     // How a value reads back from the text after "=", and the text that reads back as a value.
     static QString decodeValue(const QString &text);
     static QString encodeValue(const QString &value);
-
-private:
     // Line number of a key within a section, or -1.
     int lineOf(const QString &section, const QString &key) const;
     static bool isSection(const QString &line, QString *name = nullptr);

@@ -47,6 +47,7 @@ void TDictFM::CreateControls()
 {
     if (!gbNames->findChildren<QLabel *>().isEmpty())
         return;
+    // Tab walks the editors as they are made, top to bottom, then "Принять" and "Отмена".
     for (const TCardField &f : cardFields()) {
         uppers = f.fieldName.toUpper();
         QLabel *label = CreateLabel(gbNames, f.caption, uppers + QStringLiteral("_LBL"));
@@ -64,7 +65,6 @@ void TDictFM::CreateControls()
         label->setBuddy(ed);
         nameEditor(ed, labelCaption(label));
     }
-    // Tab walks the editors as they are made, top to bottom, then "Принять" and "Отмена".
     readLabelCaptions();
 }
 

@@ -43,6 +43,22 @@ void writeAll(const QString &file, const QString &text)
     f.write(text.toUtf8());
 }
 
+// A list window with the roles, its cards generated ones.
+struct RolesWindow {
+    RolesWindow()
+    {
+        form.setObjectName(QStringLiteral("ProbeFM"));
+        frame = new TGridFrame(form.pnlMain);
+        frame->setObjectName(QStringLiteral("frmProbe"));
+        form.pnlMain->layout()->addWidget(frame);
+        frame->setDataset(DataDM->dataset(QStringLiteral("spRolesOpen")));
+        frame->ProcName = QStringLiteral("spRoles");
+        frame->CreateDictFM = [this] { frame->DictFM = new TDictFM(frame->GridView, QStringLiteral("spRolesEdit")); };
+    }
+    TfmBase form;
+    TGridFrame *frame;
+};
+
 } // namespace
 
 TEST(CaptionFile, EveryCaptionRoundTrips)
@@ -94,12 +110,8 @@ TEST(CaptionFile, ReadsWhatPeopleAndOlderVersionsWrote)
 // quotes or backslashes are shown whole, and the file keeps them.
 TEST_F(UiTest, GridShowsTypedCaptionsWholeAndKeepsThem)
 {
-    TfmBase form;
-    form.setObjectName(QStringLiteral("ProbeFM"));
-    auto *frame = new TGridFrame(form.pnlMain);
-    frame->setObjectName(QStringLiteral("frmProbe"));
-    form.pnlMain->layout()->addWidget(frame);
-    frame->setDataset(dm().dataset(QStringLiteral("spRolesOpen")));
+    RolesWindow w;
+    TGridFrame *frame = w.frame;
     const QString typed = QStringLiteral("[ProbeFM.frmProbe]\nID=C:\\x\nROLE_NAME=Название, роль\n"
                                          "COMMENT=Роль \"A\"; основная\n");
     writeAll(TGridFrame::captionFile(), typed);
@@ -115,15 +127,9 @@ TEST_F(UiTest, GridShowsTypedCaptionsWholeAndKeepsThem)
 
 TEST_F(UiTest, CardLabelsShowTypedCaptionsWholeAndKeepThem)
 {
-    TfmBase form;
-    form.setObjectName(QStringLiteral("ProbeFM"));
-    auto *frame = new TGridFrame(form.pnlMain);
-    frame->setObjectName(QStringLiteral("frmProbe"));
-    form.pnlMain->layout()->addWidget(frame);
-    TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
-    frame->setDataset(ds);
-    frame->ProcName = QStringLiteral("spRoles");
-    frame->CreateDictFM = [frame] { frame->DictFM = new TDictFM(frame->GridView, QStringLiteral("spRolesEdit")); };
+    RolesWindow w;
+    TGridFrame *frame = w.frame;
+    TListDataset *ds = frame->dataset();
     frame->Refresh();
     const QString grid = readAll(TGridFrame::captionFile());
     const QString labels = QStringLiteral("[DictFM]\nID_LBL=C:\\x\nROLE_NAME_LBL=Название, роль\n"

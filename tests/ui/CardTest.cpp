@@ -54,6 +54,14 @@ void replaceText(QLineEdit *e, const QString &text)
     }
 }
 
+// As a user renames a caption in the caption file.
+void renameInCaptionFile(const QString &section, const QString &key, const QString &caption)
+{
+    TCaptionFile ini(TGridFrame::captionFile());
+    ini.setValue(section, key, caption);
+    ASSERT_TRUE(ini.save());
+}
+
 enum class Close { OkButton, CancelButton, Escape, CloseBox };
 
 void closeCard(TCustomDictFM *card, Close how)
@@ -318,11 +326,7 @@ TEST_F(UiTest, GeneratedCardLayoutLocksAndLabelCaptions)
     TListDataset *ds = dm().dataset(QStringLiteral("spUsersOpen"));
     Book b(ds, QStringLiteral("spUsers"));
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
-    {
-        TCaptionFile ini(TGridFrame::captionFile());
-        ini.setValue(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
-        ASSERT_TRUE(ini.save());
-    }
+    renameInCaptionFile(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
     onNextDialog([&](TCustomDictFM *card) {
         auto *dict = static_cast<TDictFM *>(card);
         const auto labels = dict->gbNames->findChildren<QLabel *>();
@@ -609,11 +613,7 @@ TEST_F(UiTest, GeneratedCardEditorsAreNamedByTheirLabelsAndTabInOrder)
     TListDataset *ds = dm().dataset(QStringLiteral("spUsersOpen"));
     Book b(ds, QStringLiteral("spUsers"));
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
-    {
-        TCaptionFile ini(TGridFrame::captionFile());
-        ini.setValue(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
-        ASSERT_TRUE(ini.save());
-    }
+    renameInCaptionFile(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
     struct Field {
         const char *name;
         const char *caption;
