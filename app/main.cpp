@@ -1,7 +1,6 @@
 #include "app/uApplication.h"
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
-#include "app/uStartupHooks.h"
 #include "db/uDataDM.h"
 
 #include <QMessageBox>
@@ -27,14 +26,12 @@ int main(int argc, char *argv[])
     int rc = 0;
     {
         TLoginFM login;
-        installLoginHooks(&login);
         if (!login.Execute()) {
             DataDM = nullptr;
             return 0;   // the module commits as it goes
         }
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
-        installMainHooks(&main);
         main.showMaximized();
         rc = app.exec();
         // Child windows go with the main window, before the data module.

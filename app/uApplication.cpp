@@ -4,6 +4,9 @@
 #include "ui/uMessages.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -11,6 +14,20 @@ TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
     QFont f = font();
     f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     setFont(f);
+    installQtTranslation();
+}
+
+bool TVelmoraApp::installQtTranslation()
+{
+    // Qt's own texts (standard buttons, file and other stock dialogs) in Russian;
+    // without the translation files they stay English and nothing else changes.
+    auto *tr = new QTranslator(qApp);
+    if (!tr->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete tr;
+        return false;
+    }
+    return QCoreApplication::installTranslator(tr);
 }
 
 QString TVelmoraApp::errorText(const std::exception &e)

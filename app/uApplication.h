@@ -1,6 +1,7 @@
 #pragma once
 // The application object: errors that no window handles end up here and are
-// shown in a message box with their text; the program goes on.
+// shown in a message box with their text; the program goes on. Qt's own texts
+// (standard buttons and dialogs) are Russian as the rest of the program.
 
 #include <QApplication>
 #include <exception>
@@ -10,6 +11,9 @@ class TVelmoraApp : public QApplication {
 public:
     TVelmoraApp(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Loads Qt's own Russian texts into the running application; false when they are missing.
+    static bool installQtTranslation();
 
     // The text the default error report shows for an exception.
     static QString errorText(const std::exception &e);

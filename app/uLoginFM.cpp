@@ -44,6 +44,7 @@ TLoginFM::TLoginFM(QWidget *parent) : TfmDialog(parent)
     cxPassword = new QLineEdit(pnlMain);
     cxPassword->setObjectName(QStringLiteral("cxPassword"));
     cxPassword->setFont(big);
+    maskAsPassword(cxPassword);
     lblPassword->setBuddy(cxPassword);
 
     cxMessage = new QLabel(WrongPasswordText, pnlMain);
@@ -71,7 +72,8 @@ TLoginFM::TLoginFM(QWidget *parent) : TfmDialog(parent)
     setFixedSize(360, 250);
 
     connect(cxUserName, &QComboBox::currentIndexChanged, this, [this] { userChanged(); });
-    connect(cxPassword, &QLineEdit::textEdited, this, [this] { cxMessage->hide(); });
+    // Typed or set (another user chosen), a new password text is not the wrong one.
+    connect(cxPassword, &QLineEdit::textChanged, this, [this] { cxMessage->hide(); });
     connect(actOK, &QAction::triggered, this, [this] {
         if (!login())
             setModalResult(mrNone);
@@ -153,6 +155,8 @@ int TLoginFM::rowOfSelected() const
 
 void TLoginFM::userChanged()
 {
+    // The field is cleared or filled for the new user even when its text stays the same.
+    cxMessage->hide();
     const int r = rowOfSelected();
     const QString stored = r >= 0 ? users()->value(r, QStringLiteral("PASSWORD")).toString() : QString();
     if (r < 0 || !stored.isEmpty()) {

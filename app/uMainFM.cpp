@@ -22,6 +22,8 @@
 TMainFM *MainFM = nullptr;
 
 namespace {
+const char *const kHint = "hint";
+
 // The tool bar's pictures: a coloured tile with a short sign on it.
 QIcon tileIcon(const QString &sign, const QColor &colour)
 {
@@ -108,6 +110,12 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     ToolBar->addSeparator();
     ToolBar->addAction(actAbout);
     ToolBar->addAction(actShowScript);
+    // A tool button shows its action's caption as a tip when the action has no hint
+    // of its own; those without a hint show none.
+    for (QAction *a : ToolBar->actions())
+        if (!a->isSeparator() && a->property(kHint).toString().isEmpty())
+            if (QWidget *b = ToolBar->widgetForAction(a))
+                b->installEventFilter(this);
 
     QMenu *mFile = menuBar()->addMenu(QStringLiteral("Файл"));
     mFile->addAction(actChangeUser);
@@ -154,10 +162,17 @@ QAction *TMainFM::makeAction(const QString &name, const QString &caption, bool h
 {
     auto *a = new QAction(icon, caption, this);
     a->setObjectName(name);
-    // Actions without a hint show nothing but their name on the tool bar.
+    a->setProperty(kHint, hint ? caption : QString());
     a->setToolTip(hint ? caption : QString());
     a->setStatusTip(hint ? caption : QString());
     return a;
+}
+
+bool TMainFM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;   // only buttons of actions without a hint are watched
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainFM::registerChild(QAction *action, const QMetaObject &windowClass, std::function<TfmBase *()> factory)

@@ -48,8 +48,8 @@ void TUserCardFM::FormShow()
 {
     TDictFM::FormShow();
     if (auto *ed = qobject_cast<QLineEdit *>(editorOf(kPassword))) {
+        maskAsPassword(ed);
         ed->setEchoMode(QLineEdit::Password);
-        ed->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
 }
 

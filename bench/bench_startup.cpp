@@ -1,7 +1,8 @@
 // Cold start of the program to its login window on an up-to-date database, set
 // against the least any such program does: a bare Qt window and one attach of the
 // same database. Both are whole processes started afresh, so the figures include
-// loading the libraries and the engine. Build the `velmora` target first.
+// loading the libraries and the engine. The program timed is `velmora_hooked`: the
+// program's own main() with the tests' switch that ends it at the login window.
 
 #include "db/uFbDatabase.h"
 
@@ -57,12 +58,13 @@ bool prepare()
         return done;
     QDir(kWork).removeRecursively();
     QDir().mkpath(kWork + QStringLiteral("prog/scripts"));
-    bool ok = QFile::copy(kBin + QStringLiteral("velmora"), programFile());
+    bool ok = QFile::copy(kBin + QStringLiteral("velmora_hooked"), programFile());
     const QDir scripts(kBin + QStringLiteral("scripts"));
     for (const QString &f : scripts.entryList({QStringLiteral("*.sql")}, QDir::Files))
         ok = ok && QFile::copy(scripts.filePath(f), kWork + QStringLiteral("prog/scripts/") + f);
     if (!ok)
-        std::fprintf(stderr, "build the velmora target first (%s)\n", qPrintable(kBin + QStringLiteral("velmora")));
+        std::fprintf(stderr, "build the velmora_hooked target first (%s)\n",
+                     qPrintable(kBin + QStringLiteral("velmora_hooked")));
     ok = ok && run(programFile(), {}) && QFile::exists(databaseFile());
     // One start of each untimed, so both meet warm file caches.
     ok = ok && run(programFile(), {}) && run(selfFile, {QStringLiteral("--baseline-child"), databaseFile()});

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TComplexFM::TComplexFM(TGridView *AGridView, const QString &AProcName, QWidget *parent)
     : TCustomDictFM(AGridView, AProcName, parent)
@@ -30,26 +31,33 @@ void TComplexFM::init()
 
 void TComplexFM::CreateControls()
 {
+    // The fields in the order the design lays out their containers: editors are made
+    // in that order, and Tab walks them as they are made.
+    const QList<QWidget *> design = pnlMain->findChildren<QWidget *>();
+    QList<QPair<QWidget *, TCardField>> fields;
     for (const TCardField &f : cardFields()) {
-        uppers = f.fieldName.toUpper();
-        const QString editorName = QStringLiteral("TCX") + uppers;
-        QWidget *host = nullptr;
-        for (QWidget *w : pnlMain->findChildren<QWidget *>(uppers))
-            if (w->objectName() == uppers) {
-                host = w;
+        const QString name = f.fieldName.toUpper();
+        for (QWidget *w : design)
+            if (w->objectName() == name) {
+                fields.append({w, f});
                 break;
             }
-        if (!host)
-            continue;
+    }
+    std::stable_sort(fields.begin(), fields.end(), [&design](const auto &a, const auto &b) {
+        return design.indexOf(a.first) < design.indexOf(b.first);
+    });
+    for (const auto &[host, f] : fields) {
+        uppers = f.fieldName.toUpper();
+        const QString editorName = QStringLiteral("TCX") + uppers;
         if (auto *rg = qobject_cast<TRadioGroup *>(host)) {
-            rg->setTitle(f.caption);
+            nameEditor(rg, f.caption);
             if (!editorOf(f.fieldName))
                 bindEditor(rg, f, TEditorKind::Radio);
             rg->setEnabled(IsEnabled());
             continue;
         }
         if (auto *cb = qobject_cast<QCheckBox *>(host)) {
-            cb->setText(f.caption);
+            nameEditor(cb, f.caption);
             QFont font = cb->font();
             font.setPointSize(10);
             cb->setFont(font);
@@ -60,9 +68,11 @@ void TComplexFM::CreateControls()
         auto *gb = qobject_cast<QGroupBox *>(host);
         if (!gb)
             continue;
-        gb->setTitle(f.caption);
-        if (gb->findChild<QWidget *>(editorName))
+        nameEditor(gb, f.caption);
+        if (QWidget *made = gb->findChild<QWidget *>(editorName)) {
+            nameEditor(made, f.caption);
             continue;
+        }
         TEditorKind kind = TEditorKind::Text;
         switch (f.desc.kind) {
         case TColumnKind::Lookup: kind = TEditorKind::LookupEditList; break;
@@ -72,6 +82,7 @@ void TComplexFM::CreateControls()
         default: break;
         }
         QWidget *ed = createEditor(f, kind, gb, editorName);
+        nameEditor(ed, f.caption);
         AlignControl(ed, gb);
         watch(ed);
     }

@@ -176,8 +176,10 @@ void TCustomDictFM::CreateDataArray()
 
 QLabel *TCustomDictFM::CreateLabel(QWidget *AParent, const QString &ACaption, const QString &AName)
 {
-    auto *l = new QLabel(ACaption, AParent);
+    auto *l = new QLabel(AParent);
     l->setObjectName(AName);
+    l->setTextFormat(Qt::PlainText);   // a caption is text, whatever it looks like
+    setLabelCaption(l, ACaption);
     QFont f = l->font();
     f.setPointSize(10);
     f.setBold(true);
@@ -187,6 +189,44 @@ QLabel *TCustomDictFM::CreateLabel(QWidget *AParent, const QString &ACaption, co
     l->setEnabled(IsEnabled());
     DoCreateLabel(l);
     return l;
+}
+
+namespace {
+const char *const kCaptionProperty = "caption";
+
+// Labels with a buddy, group box titles and check boxes read "&" as a shortcut mark.
+QString shownAsIs(const QString &caption)
+{
+    QString t = caption;
+    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+} // namespace
+
+QString TCustomDictFM::labelCaption(const QLabel *label)
+{
+    const QVariant v = label->property(kCaptionProperty);
+    return v.isValid() ? v.toString() : label->text();
+}
+
+void TCustomDictFM::setLabelCaption(QLabel *label, const QString &caption)
+{
+    label->setProperty(kCaptionProperty, caption);
+    label->setText(shownAsIs(caption));
+    if (label->buddy())
+        nameEditor(label->buddy(), caption);
+}
+
+void TCustomDictFM::nameEditor(QWidget *editor, const QString &caption)
+{
+    editor->setAccessibleName(caption);
+    if (auto *be = qobject_cast<TButtonEdit *>(editor)) {
+        be->lineEdit()->setAccessibleName(caption);
+        be->button()->setAccessibleName(QStringLiteral("Выбрать: ") + caption);
+    } else if (auto *gb = qobject_cast<QGroupBox *>(editor)) {
+        gb->setTitle(shownAsIs(caption));
+    } else if (auto *cb = qobject_cast<QAbstractButton *>(editor)) {
+        cb->setText(shownAsIs(caption));
+    }
 }
 
 bool TCustomDictFM::IsEnabled() const

@@ -67,6 +67,14 @@ public:
     virtual void CreateDataArray();
     QLabel *CreateLabel(QWidget *AParent, const QString &ACaption, const QString &AName);
 
+    // A label's caption as the user wrote it, and setting it (which also names the
+    // label's editor for screen readers and automation).
+    static QString labelCaption(const QLabel *label);
+    static void setLabelCaption(QLabel *label, const QString &caption);
+    // Names an editor by its field's caption for screen readers and automation (a button
+    // editor's button too); a group or check box that is the editor shows it as its title.
+    static void nameEditor(QWidget *editor, const QString &caption);
+
     // The fields the card shows: the grid's columns, or the dataset's fields.
     struct TCardField {
         QString fieldName;

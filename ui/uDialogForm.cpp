@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -159,4 +160,10 @@ void TfmDialog::keyPressEvent(QKeyEvent *e)
         return;
     }
     TfmBaseSingleForm::keyPressEvent(e);
+}
+
+void maskAsPassword(QLineEdit *edit)
+{
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
 }

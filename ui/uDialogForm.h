@@ -5,6 +5,7 @@
 
 #include "ui/uBaseSingleForm.h"
 
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -59,3 +60,7 @@ private:
     bool FOkDefault = true;
     bool FClosing = false;
 };
+
+// A password field: "*" for each character while its echo mode is Password, and no
+// input help that would learn or show the text.
+void maskAsPassword(QLineEdit *edit);

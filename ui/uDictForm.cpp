@@ -1,10 +1,10 @@
 #include "ui/uDictForm.h"
+#include "ui/uCaptionFile.h"
 #include "ui/uGridFrame.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -47,9 +47,10 @@ void TDictFM::CreateControls()
 {
     if (!gbNames->findChildren<QLabel *>().isEmpty())
         return;
+    // Tab walks the editors as they are made, top to bottom, then "Принять" and "Отмена".
     for (const TCardField &f : cardFields()) {
         uppers = f.fieldName.toUpper();
-        CreateLabel(gbNames, f.caption, uppers + QStringLiteral("_LBL"));
+        QLabel *label = CreateLabel(gbNames, f.caption, uppers + QStringLiteral("_LBL"));
         TEditorKind kind = TEditorKind::Text;
         if (GridView) {
             if (f.desc.kind == TColumnKind::Lookup)
@@ -61,6 +62,8 @@ void TDictFM::CreateControls()
         }
         QWidget *ed = createEditor(f, kind, gbValues, uppers + QStringLiteral("_TCX"));
         AlignControl(ed, gbValues);
+        label->setBuddy(ed);
+        nameEditor(ed, labelCaption(label));
     }
     readLabelCaptions();
 }
@@ -87,10 +90,9 @@ void TDictFM::AlignControl(QWidget *AControl, QWidget *AParent)
 
 void TDictFM::readLabelCaptions()
 {
-    QSettings ini(TGridFrame::captionFile(), QSettings::IniFormat);
-    ini.beginGroup(objectName());
+    const TCaptionFile ini(TGridFrame::captionFile());
     for (QLabel *l : gbNames->findChildren<QLabel *>())
-        l->setText(ini.value(l->objectName(), l->text()).toString());
+        setLabelCaption(l, ini.value(objectName(), l->objectName(), labelCaption(l)));
 }
 
 void TDictFM::writeLabelCaptions()
@@ -98,12 +100,10 @@ void TDictFM::writeLabelCaptions()
     const QList<QLabel *> labels = gbNames->findChildren<QLabel *>();
     if (labels.isEmpty())
         return;
-    QSettings ini(TGridFrame::captionFile(), QSettings::IniFormat);
-    ini.beginGroup(objectName());
+    TCaptionFile ini(TGridFrame::captionFile());
     for (QLabel *l : labels)
-        ini.setValue(l->objectName(), l->text());
-    ini.endGroup();
-    ini.sync();
+        ini.setValue(objectName(), l->objectName(), labelCaption(l));
+    ini.save();
 }
 
 void TDictFM::done(int r)

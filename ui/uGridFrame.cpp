@@ -1,6 +1,7 @@
 #include "ui/uGridFrame.h"
 #include "ui/uBaseForm.h"
 #include "ui/uBaseSingleForm.h"
+#include "ui/uCaptionFile.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uMessages.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -592,18 +592,17 @@ void TGridFrame::readWriteCaptions()
     TDatasetModel *m = GridView->datasetModel();
     if (m->columnCount() == 0)
         return;
-    QSettings ini(captionFile(), QSettings::IniFormat);
-    ini.beginGroup(captionSection());
+    TCaptionFile ini(captionFile());
+    const QString section = captionSection();
     for (int c = 0; c < m->columnCount(); ++c) {
         const TGridColumn &col = m->columns()[c];
-        const QString v = ini.value(col.fieldName, col.caption).toString();
+        const QString v = ini.value(section, col.fieldName, col.caption);
         if (v != col.caption)
             m->setCaption(c, v);
     }
     for (int c = 0; c < m->columnCount(); ++c)
-        ini.setValue(m->columns()[c].fieldName, m->columns()[c].caption);
-    ini.endGroup();
-    ini.sync();
+        ini.setValue(section, m->columns()[c].fieldName, m->columns()[c].caption);
+    ini.save();
 }
 
 void TGridFrame::Refresh()

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 // Digests computed outside the program (printf '%s' TEXT | md5sum), with every
 // non-Latin UTF-16 code unit written as "?".
@@ -94,6 +95,8 @@ TEST_F(LoginTest, PasswordIsAskedMaskedAndCheckedExactly)
     ASSERT_TRUE(login->cxPassword->isEnabled());
     EXPECT_EQ(login->cxPassword->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(login->cxPassword->text().isEmpty());
+    login->cxPassword->setText(QStringLiteral("Pa1"));
+    EXPECT_EQ(login->cxPassword->displayText(), QStringLiteral("***"));
 
     struct Attempt {
         QString typed;
@@ -108,15 +111,35 @@ TEST_F(LoginTest, PasswordIsAskedMaskedAndCheckedExactly)
     }
 }
 
-TEST_F(LoginTest, WrongPasswordNoticeGoesAwayWhenThePasswordIsEdited)
+TEST_F(LoginTest, WrongPasswordNoticeGoesOnAnyChangeOfThePassword)
 {
     setPassword(1, QStringLiteral("x"));
-    login->reloadUsers();
-    EXPECT_FALSE(login->login());
-    EXPECT_TRUE(login->wrongPasswordShown());
-    login->cxPassword->setFocus();
-    typeText(login->cxPassword, QStringLiteral("y"));
-    EXPECT_FALSE(login->wrongPasswordShown());
+    const int withPassword = addUser(QStringLiteral("Иванов"), 2, QStringLiteral("iv"));
+    const int without = addUser(QStringLiteral("Петров"), 2);
+    struct Case {
+        const char *name;
+        const char *tried;   // the wrong password typed before "Вход"
+        std::function<void(TLoginFM *)> change;
+    };
+    const Case cases[] = {
+        {"typed", "q", [](TLoginFM *fm) { fm->cxPassword->setFocus(); typeText(fm->cxPassword, QStringLiteral("y")); }},
+        {"set", "q", [](TLoginFM *fm) { fm->cxPassword->setText(QStringLiteral("y")); }},
+        {"cleared", "q", [](TLoginFM *fm) { fm->cxPassword->clear(); }},
+        {"another user, cleared", "q", [=](TLoginFM *fm) { fm->selectUser(withPassword); }},
+        {"another user, empty before and after", "", [=](TLoginFM *fm) { fm->selectUser(withPassword); }},
+        {"another user, filled", "q", [=](TLoginFM *fm) { fm->selectUser(without); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        login->reloadUsers();
+        ASSERT_TRUE(login->selectUser(1));
+        login->cxPassword->setText(QString::fromLatin1(c.tried));
+        ASSERT_FALSE(login->login());
+        ASSERT_TRUE(login->wrongPasswordShown());
+        c.change(login.get());
+        EXPECT_FALSE(login->wrongPasswordShown());
+        EXPECT_TRUE(login->cxMessage->isHidden());
+    }
 }
 
 TEST_F(LoginTest, OnlyActiveUsersAndUserOneAreOffered)
@@ -159,6 +182,7 @@ TEST_F(LoginTest, NobodyToLetInDisablesTheLoginButton)
     EXPECT_FALSE(login->actOK->isEnabled());
     EXPECT_FALSE(login->AdvGlowButton1->isEnabled());
     EXPECT_FALSE(login->cxMessage->isHidden());
+    EXPECT_EQ(login->cxMessage->text(), QStringLiteral("Нет пользователей, которым разрешён вход"));
     EXPECT_FALSE(login->login());
     EXPECT_EQ(CurrentUserID, 0);
 }

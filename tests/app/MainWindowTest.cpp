@@ -5,9 +5,12 @@
 #include "app/uUsersFM.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolTip>
 
 TEST(DeveloperMode, FirstArgumentInAnyCaseAndNothingElse)
 {
@@ -142,7 +145,7 @@ TEST_F(MainWindowTest, UsersWindowOnlyForAdministrators)
         EXPECT_EQ(w != nullptr, c.allowed) << c.id;
         EXPECT_EQ(messages.empty(), c.allowed) << c.id;
         if (!c.allowed) {
-            EXPECT_TRUE(texts().join(' ').contains(QStringLiteral("только администратору")));
+            EXPECT_EQ(texts(), QStringList{QStringLiteral("Справочник пользователей доступен только администратору.")});
         }
         main.reset();
     }
@@ -195,4 +198,45 @@ TEST_F(MainWindowTest, ExitAsksFirst)
     answers = {QMessageBox::Ok};
     m.actExit->trigger();
     EXPECT_FALSE(m.isVisible());
+}
+
+TEST_F(MainWindowTest, ToolBarTipsOnlyForActionsWithAHint)
+{
+    TMainFM &m = open(true);
+    // Those without a hint first: a tip once up stays a while, and a new one replaces its text.
+    struct Case {
+        QAction *action;
+        QString tip;   // empty: no tip at all
+    } cases[] = {
+        {m.actAbout, QString()},
+        {m.actShowScript, QString()},
+        {m.actShowUsers, QStringLiteral("Справочник пользователей")},
+        {m.actShowServices, QStringLiteral("Справочник услуг")},
+        {m.actShowEmpls, QStringLiteral("Справочник сотрудников")},
+        {m.actShowCust, QStringLiteral("Справочник клиентов")},
+        {m.actShowAuto, QStringLiteral("Справочник автомобилей")},
+        {m.actShowPayments, QStringLiteral("Платежи")},
+        {m.actShowOrders, QStringLiteral("Заказы")},
+        {m.actShowSalary, QStringLiteral("Журнал з/п")},
+    };
+    QStringList onToolBar;
+    for (QAction *a : m.ToolBar->actions())
+        if (!a->isSeparator())
+            onToolBar << a->objectName();
+    ASSERT_EQ(onToolBar.size(), int(std::size(cases)));
+    QToolTip::hideText();
+    QElapsedTimer t;
+    t.start();
+    while (QToolTip::isVisible() && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action->objectName().toStdString());
+        QWidget *button = m.ToolBar->widgetForAction(c.action);
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+    }
+    QToolTip::hideText();
 }

@@ -4,6 +4,7 @@
 #include "app/uUsersFM.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 
 class UsersTest : public AppTest {
@@ -43,9 +44,26 @@ TEST_F(UsersTest, ShowsUsersRolesAndStates)
     EXPECT_EQ(fm->frmUser->dataset()->rowCount(), 1);
     EXPECT_EQ(fm->frmRoles->dataset()->rowCount(), 2);
     EXPECT_EQ(fm->frmStates->dataset()->rowCount(), 2);
-    EXPECT_EQ(fm->frmUser->columnOf(QStringLiteral("PASSWORD")) < 0 ||
-                  fm->frmUser->GridView->isColumnHidden(fm->frmUser->columnOf(QStringLiteral("PASSWORD"))),
-              true);
+    EXPECT_EQ(fm->frmUser->dataset()->value(0, QStringLiteral("USER_NAME")).toString(), QStringLiteral("Администратор"));
+    ASSERT_GE(fm->frmUser->columnOf(QStringLiteral("PASSWORD")), 0);
+    EXPECT_TRUE(fm->frmUser->GridView->isColumnHidden(fm->frmUser->columnOf(QStringLiteral("PASSWORD"))));
+    struct Frame {
+        TGridFrame *frame;
+        const char *group, *add, *edit, *del;
+    } frames[] = {
+        {fm->frmUser, "Пользователи", "Новый пользователь", "Редактировать пользователя",
+         "Вы уверены, что хотите удалить выбранного пользователя?"},
+        {fm->frmRoles, "Роли", "Новая роль", "Изменить роль", "Вы уверены, что хотите удалить выбранную роль?"},
+        {fm->frmStates, "Статус пользователя", "Новый статус", "Изменить статус",
+         "Вы уверены, что хотите удалить выбранный статус?"},
+    };
+    for (const Frame &f : frames) {
+        SCOPED_TRACE(f.group);
+        EXPECT_EQ(f.frame->gbGrid->title(), QString::fromUtf8(f.group));
+        EXPECT_EQ(f.frame->AddCaption, QString::fromUtf8(f.add));
+        EXPECT_EQ(f.frame->EditCaption, QString::fromUtf8(f.edit));
+        EXPECT_EQ(f.frame->DelCaption, QString::fromUtf8(f.del));
+    }
 }
 
 TEST_F(UsersTest, UserOneCannotBeDeletedOthersCan)
@@ -105,15 +123,19 @@ TEST_F(UsersTest, CardMasksThePasswordAndNeverShowsTheStoredOne)
     selectUserRow(1);
     QString shown;
     QLineEdit::EchoMode mode = QLineEdit::Normal;
+    QString masked;
     onNextDialog([&](TCustomDictFM *card) {
         ASSERT_NE(passwordEditor(card), nullptr);
         shown = passwordEditor(card)->text();
         mode = passwordEditor(card)->echoMode();
+        passwordEditor(card)->setText(QStringLiteral("abc"));
+        masked = passwordEditor(card)->displayText();
         card->AdvGlowButton2->click();
     });
     fm->frmUser->actEdit->trigger();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(mode, QLineEdit::Password);
+    EXPECT_EQ(masked, QStringLiteral("***"));
     EXPECT_TRUE(fm->frmUser->dataset()->fieldValue(QStringLiteral("PASSWORD")).isNull());
 }
 

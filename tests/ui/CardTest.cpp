@@ -1,10 +1,12 @@
 #include "UiTest.h"
 #include "ui/uBaseForm.h"
+#include "ui/uCaptionFile.h"
 #include "ui/uComplexFM.h"
 #include "ui/uDictForm.h"
 
 #include "db/uDataDM.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,14 @@ void replaceText(QLineEdit *e, const QString &text)
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QApplication::sendEvent(e, &del);
     }
+}
+
+// As a user renames a caption in the caption file.
+void renameInCaptionFile(const QString &section, const QString &key, const QString &caption)
+{
+    TCaptionFile ini(TGridFrame::captionFile());
+    ini.setValue(section, key, caption);
+    ASSERT_TRUE(ini.save());
 }
 
 enum class Close { OkButton, CancelButton, Escape, CloseBox };
@@ -188,7 +198,7 @@ TEST_F(UiTest, FailedSaveKeepsTheCardOpenWithTheInput)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(kept, tooLong);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("string right truncation"))) << error.toStdString();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, error) << "the database's own text is shown";
     EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QStringLiteral("Приёмщик"));
@@ -276,7 +286,9 @@ TEST_F(UiTest, LookupValueGoneMeanwhileIsRefusedAndTheCardStays)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(open);
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_FALSE(messages[0].text.isEmpty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("FOREIGN KEY")) &&
+                messages[0].text.contains(QStringLiteral("SERV")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(messages[1].text, QStringLiteral("Данные были изменены. Сохранить?"));
     EXPECT_TRUE(scalar(QStringLiteral("select SPAKS from SERV where ID = ?"), {serv}).isNull());
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), serv));
@@ -314,10 +326,7 @@ TEST_F(UiTest, GeneratedCardLayoutLocksAndLabelCaptions)
     TListDataset *ds = dm().dataset(QStringLiteral("spUsersOpen"));
     Book b(ds, QStringLiteral("spUsers"));
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
-    {
-        QSettings ini(TGridFrame::captionFile(), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("DictFM/USER_NAME_LBL"), QStringLiteral("Имя входа"));
-    }
+    renameInCaptionFile(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
     onNextDialog([&](TCustomDictFM *card) {
         auto *dict = static_cast<TDictFM *>(card);
         const auto labels = dict->gbNames->findChildren<QLabel *>();
@@ -342,9 +351,9 @@ TEST_F(UiTest, GeneratedCardLayoutLocksAndLabelCaptions)
         closeCard(card, Close::Escape);
     });
     b.frame->actEdit->trigger();
-    QSettings ini(TGridFrame::captionFile(), QSettings::IniFormat);
-    EXPECT_EQ(ini.value(QStringLiteral("DictFM/PASSWORD_LBL")).toString(), QStringLiteral("PASSWORD"));
-    EXPECT_EQ(ini.value(QStringLiteral("DictFM/USER_NAME_LBL")).toString(), QStringLiteral("Имя входа"));
+    const TCaptionFile ini(TGridFrame::captionFile());
+    EXPECT_EQ(ini.value(QStringLiteral("DictFM"), QStringLiteral("PASSWORD_LBL")), QStringLiteral("PASSWORD"));
+    EXPECT_EQ(ini.value(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL")), QStringLiteral("Имя входа"));
 }
 
 namespace {
@@ -407,7 +416,9 @@ TEST_F(UiTest, AddFailuresLeaveNoRowBehind)
         b.frame->actAdd->trigger();
         EXPECT_FALSE(cardShown);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_FALSE(messages[0].text.isEmpty());
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Procedure unknown")) &&
+                    messages[0].text.contains(QStringLiteral("SPPAYTYPEEMPTY")))
+            << messages[0].text.toStdString();
         EXPECT_EQ(b.frame->DictFM, nullptr);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from PAYTYPE")).toInt(), before);
     }
@@ -548,4 +559,121 @@ TEST_F(UiTest, FrameStepsArrivingDuringTheAddWaitDoNotReenterIt)
                   QStringLiteral("Балансировщик"));
         db().execute(QStringLiteral("delete from ROLES where ID > 2"));
     }
+}
+
+namespace {
+// The field a focused widget belongs to (an editor's inner parts count as the editor).
+QString fieldOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QString n = w->objectName();
+        if (n.endsWith(QStringLiteral("_TCX")) || n.startsWith(QStringLiteral("TCX")) ||
+            n.startsWith(QStringLiteral("AdvGlowButton")))
+            return n;
+    }
+    return {};
+}
+
+// Where Tab takes the user, step by step, from a starting field.
+QStringList tabWalk(QWidget *card, QWidget *start, int steps)
+{
+    QStringList out;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < steps; ++i) {
+        QWidget *f = card->focusWidget();
+        out << fieldOf(f);
+        UiTest::pressKey(f, Qt::Key_Tab);
+    }
+    return out;
+}
+
+QString accessibleName(QWidget *w)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// A designed card whose design puts the fields in another order than the list's columns.
+class TReorderedCardFM : public TComplexFM {
+public:
+    explicit TReorderedCardFM(TGridView *v) : TComplexFM(v, QStringLiteral("spRolesEdit"))
+    {
+        auto *lay = new QVBoxLayout(pnlMain);
+        for (const char *n : {"COMMENT", "DLG_ROLE", "ID"}) {
+            auto *gb = new QGroupBox(pnlMain);
+            gb->setObjectName(QString::fromLatin1(n));
+            lay->addWidget(gb);
+        }
+    }
+};
+} // namespace
+
+TEST_F(UiTest, GeneratedCardEditorsAreNamedByTheirLabelsAndTabInOrder)
+{
+    TListDataset *ds = dm().dataset(QStringLiteral("spUsersOpen"));
+    Book b(ds, QStringLiteral("spUsers"));
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
+    renameInCaptionFile(QStringLiteral("DictFM"), QStringLiteral("USER_NAME_LBL"), QStringLiteral("Имя входа"));
+    struct Field {
+        const char *name;
+        const char *caption;
+    };
+    const Field fields[] = {
+        {"ID", "ID"},
+        {"USER_NAME", "Имя входа"},
+        {"PASSWORD", "PASSWORD"},
+        {"ID_ROLE_LKP_ROLES_F_ROLE_NAME", "ID_ROLE"},
+        {"USER_FULL_NAME", "USER_FULL_NAME"},
+        {"SYS_CREATE_DATE", "SYS_CREATE_DATE"},
+        {"STATE_LKP_STATES_F_STATE_NAME", "STATE"},
+    };
+    QStringList walk;
+    onNextDialog([&](TCustomDictFM *card) {
+        for (const Field &f : fields) {
+            SCOPED_TRACE(f.name);
+            QWidget *ed = card->editorOf(QString::fromLatin1(f.name));
+            auto *label = card->findChild<QLabel *>(QString::fromLatin1(f.name) + QStringLiteral("_LBL"));
+            ASSERT_NE(ed, nullptr);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->buddy(), ed);
+            EXPECT_EQ(ed->accessibleName(), QString::fromUtf8(f.caption));
+            // A drop-down list reads out its current item on this platform, whatever its name.
+            if (!qobject_cast<QComboBox *>(ed)) {
+                EXPECT_EQ(accessibleName(ed), QString::fromUtf8(f.caption));
+            }
+        }
+        // The locked ID and creation date are passed over.
+        walk = tabWalk(card, card->editorOf(QStringLiteral("USER_NAME")), 8);
+        card->AdvGlowButton2->click();
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_EQ(walk, (QStringList{"USER_NAME_TCX", "PASSWORD_TCX", "ID_ROLE_LKP_ROLES_F_ROLE_NAME_TCX",
+                                 "USER_FULL_NAME_TCX", "STATE_LKP_STATES_F_STATE_NAME_TCX", "AdvGlowButton1",
+                                 "AdvGlowButton2", "USER_NAME_TCX"}));
+}
+
+TEST_F(UiTest, DesignedCardEditorsAreNamedByTheirFieldsAndTabAsDesigned)
+{
+    TListDataset *ds = dm().addDataset(QStringLiteral("spDlgRolesOpen"),
+                                       QStringLiteral("select ID, ROLE_NAME as DLG_ROLE, COMMENT from ROLES"));
+    Book b(ds, QStringLiteral("spRoles"));
+    b.frame->CreateDictFM = [&] { b.frame->DictFM = new TReorderedCardFM(b.frame->GridView); };
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    QStringList names, walk;
+    QString buttonName;
+    onNextDialog([&](TCustomDictFM *card) {
+        for (const char *n : {"TCXID", "TCXDLG_ROLE", "TCXCOMMENT"})
+            names << accessibleName(card->findChild<QWidget *>(QString::fromLatin1(n)));
+        auto *role = card->findChild<TButtonEdit *>(QStringLiteral("TCXDLG_ROLE"));
+        names << accessibleName(role->lineEdit());
+        buttonName = accessibleName(role->button());
+        walk = tabWalk(card, card->findChild<QWidget *>(QStringLiteral("TCXCOMMENT")), 6);
+        card->AdvGlowButton2->click();
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_EQ(names, (QStringList{"ID", "ROLE", "COMMENT", "ROLE"}));
+    EXPECT_EQ(buttonName, QStringLiteral("Выбрать: ROLE"));
+    // The button editor takes two steps: its text, then its button.
+    EXPECT_EQ(walk, (QStringList{"TCXCOMMENT", "TCXDLG_ROLE", "TCXDLG_ROLE", "AdvGlowButton1", "AdvGlowButton2",
+                                 "TCXCOMMENT"}));
 }

@@ -1,5 +1,6 @@
 #include "UiTest.h"
 #include "ui/uBaseForm.h"
+#include "ui/uCaptionFile.h"
 
 #include "db/uDataDM.h"
 
@@ -148,7 +149,7 @@ TEST_F(UiTest, RefreshFailureIsReportedAndTheFrameGoesOn)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, QStringLiteral("Ошибка обновления"));
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не удалось обновить таблицу\r\nПричина: ")));
-    EXPECT_GT(messages[0].text.size(), QStringLiteral("Не удалось обновить таблицу\r\nПричина: ").size());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("SPNOSUCHPROCOPEN"))) << messages[0].text.toStdString();
 }
 
 TEST_F(UiTest, RefreshKeepsTheRowNumber)
@@ -182,11 +183,12 @@ TEST_F(UiTest, CaptionFileIsWrittenReadAndRecreated)
     EXPECT_TRUE(file.endsWith(QStringLiteral(".ini")));
     EXPECT_EQ(h.frame->captionSection(), QStringLiteral("ProbeFM.frmProbe"));
     {
-        QSettings ini(file, QSettings::IniFormat);
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/ID")).toString(), QStringLiteral("ID"));
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/ROLE_NAME")).toString(), QStringLiteral("ROLE_NAME"));
-        EXPECT_EQ(ini.value(QStringLiteral("ProbeFM.frmProbe/COMMENT")).toString(), QStringLiteral("COMMENT"));
-        ini.setValue(QStringLiteral("ProbeFM.frmProbe/ROLE_NAME"), QStringLiteral("Роль пользователя"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("[ProbeFM.frmProbe]\nID=ID\nROLE_NAME=ROLE_NAME\nCOMMENT=COMMENT\n"));
+        TCaptionFile ini(file);
+        ini.setValue(QStringLiteral("ProbeFM.frmProbe"), QStringLiteral("ROLE_NAME"), QStringLiteral("Роль пользователя"));
+        ASSERT_TRUE(ini.save());
     }
     h.frame->Refresh();
     EXPECT_EQ(h.frame->columnCaption(QStringLiteral("ROLE_NAME")), QStringLiteral("Роль пользователя"));
@@ -242,7 +244,9 @@ TEST_F(UiTest, DeleteAsksThenDeletesOrShowsTheRefusal)
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
     h.frame->actDel->trigger();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_FALSE(messages[1].text.isEmpty());
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("FOREIGN KEY")) &&
+                messages[1].text.contains(QStringLiteral("USERS")))
+        << messages[1].text.toStdString();
     EXPECT_EQ(ds->rowCount(), before - 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES where ID = 1")).toInt(), 1);
     EXPECT_EQ(ds->currentRow(), ds->rowCount() > 0 ? ds->currentRow() : -1);
@@ -388,7 +392,8 @@ TEST_F(UiTest, TheCursorNeverRestsOnARowTheFilterHides)
         }
         messages.clear();
         h.frame->actDel->trigger();
-        EXPECT_EQ(messages.empty(), c.deleted == 0);
+        EXPECT_EQ(texts(), c.deleted == 0 ? QStringList()
+                                          : QStringList{QStringLiteral("Вы уверены, что хотите удалить выбранную строку?")});
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES")).toInt(), before - c.deleted);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES where ROLE_NAME = ?"), {cashier}).toInt(), 1)
             << "the hidden row was deleted";

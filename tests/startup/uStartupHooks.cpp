@@ -1,4 +1,12 @@
-#include "app/uStartupHooks.h"
+// The program built with switches for screenshots and the start-up benchmark, read
+// from the environment; the program itself knows nothing of them. Linked beside the
+// program's own main(), they attach when the application object is made and act on
+// the first showing of the login and the main window.
+//   VELMORA_SNAPSHOT_DIR=<folder>  the login and then the main window, the users
+//       window, the console (developer mode), options and about box grab themselves
+//       to <folder>/*.png; the login goes through with the preselected user and the
+//       program ends afterwards.
+//   VELMORA_EXIT_AT_LOGIN=1  the program ends as soon as the login window is painted.
 
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
@@ -9,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
@@ -29,37 +38,16 @@ void snap(QWidget *w, const QString &name)
     w->grab().save(QDir(snapshotDir()).filePath(name + QStringLiteral(".png")));
 }
 
-// Runs a callback once, when a widget is first on screen (shown and exposed).
-class TFirstPaint : public QObject {
-public:
-    TFirstPaint(QWidget *w, std::function<void()> fn) : QObject(w), FWidget(w), FFn(std::move(fn))
-    {
-        w->installEventFilter(this);
+// Runs a callback once the widget is on screen (shown and exposed).
+void whenExposed(QWidget *w, std::function<void()> fn)
+{
+    QWindow *h = w->windowHandle();
+    if (!h || !h->isExposed()) {
+        QTimer::singleShot(5, w, [w, fn = std::move(fn)]() mutable { whenExposed(w, std::move(fn)); });
+        return;
     }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Show && FFn)
-            QTimer::singleShot(0, this, [this] { waitExposed(); });
-        return false;
-    }
-
-private:
-    void waitExposed()
-    {
-        if (!FFn)
-            return;
-        QWindow *h = FWidget->windowHandle();
-        if (!h || !h->isExposed()) {
-            QTimer::singleShot(5, this, [this] { waitExposed(); });
-            return;
-        }
-        auto fn = std::move(FFn);
-        FFn = nullptr;
-        QTimer::singleShot(0, FWidget, fn);
-    }
-    QWidget *FWidget;
-    std::function<void()> FFn;
-};
+    QTimer::singleShot(0, w, std::move(fn));
+}
 
 // Opens a modal dialog through its action and grabs it once it is up.
 void snapModal(QAction *action, const QString &name)
@@ -73,18 +61,16 @@ void snapModal(QAction *action, const QString &name)
     });
     action->trigger();
 }
-}   // namespace
 
-void installLoginHooks(TLoginFM *login)
+void loginShown(TLoginFM *login)
 {
     if (qEnvironmentVariableIntValue("VELMORA_EXIT_AT_LOGIN")) {
-        new TFirstPaint(login, [login] { login->reject(); });
+        whenExposed(login, [login] { login->reject(); });
         return;
     }
     if (snapshotDir().isEmpty())
         return;
-    // The login is shown again at a change of user; only the first showing is taken.
-    new TFirstPaint(login, [login] {
+    whenExposed(login, [login] {
         QTimer::singleShot(400, login, [login] {
             snap(login, QStringLiteral("login"));
             login->AdvGlowButton1->click();
@@ -92,11 +78,11 @@ void installLoginHooks(TLoginFM *login)
     });
 }
 
-void installMainHooks(TMainFM *main)
+void mainShown(TMainFM *main)
 {
     if (snapshotDir().isEmpty())
         return;
-    new TFirstPaint(main, [main] {
+    whenExposed(main, [main] {
         QTimer::singleShot(600, main, [main] {
             snap(main, QStringLiteral("main"));
             main->showChild(main->actShowUsers);
@@ -131,3 +117,36 @@ void installMainHooks(TMainFM *main)
         });
     });
 }
+
+// Watches the whole application for the first showing of each window.
+class TStartupHooks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show)
+            return false;
+        // The login is shown again at a change of user; only the first showing is taken.
+        if (auto *login = qobject_cast<TLoginFM *>(watched); login && !FLogin) {
+            FLogin = true;
+            loginShown(login);
+        } else if (auto *main = qobject_cast<TMainFM *>(watched); main && !FMain) {
+            FMain = true;
+            mainShown(main);
+        }
+        return false;
+    }
+
+private:
+    bool FLogin = false, FMain = false;
+};
+
+void installStartupHooks()
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_SNAPSHOT_DIR") && !qEnvironmentVariableIntValue("VELMORA_EXIT_AT_LOGIN"))
+        return;
+    qApp->installEventFilter(new TStartupHooks(qApp));
+}
+}   // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installStartupHooks)
