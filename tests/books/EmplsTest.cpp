@@ -78,6 +78,7 @@ TEST_F(EmplsTest, ThePickersFilterNarrowsToOneEmployeeAndADoubleClickChooses)
 
     TEmplDialogFM dlg;
     int narrowed = -1, all = -1, again = -1;
+    bool typedStays = false;
     onNextModal([&](QDialog *) {
         EXPECT_EQ(dlg.EMPL_TCX->count(), 4);   // the empty entry and three names
         all = dlg.frmEmpl->visibleRowCount();
@@ -87,14 +88,18 @@ TEST_F(EmplsTest, ThePickersFilterNarrowsToOneEmployeeAndADoubleClickChooses)
         dlg.EMPL_TCX->setCurrentIndex(0);   // the empty entry: everyone again
         settle();
         again = dlg.frmEmpl->visibleRowCount();
-        choose(dlg.EMPL_TCX, QStringLiteral("Борис"));
-        settle();
+        // A name typed and Enter: the list narrows at once and the dialog stays.
+        dlg.EMPL_TCX->setFocus();
+        typeText(dlg.EMPL_TCX->lineEdit(), QStringLiteral("Борис"));
+        pressKey(dlg.EMPL_TCX->lineEdit(), Qt::Key_Return);
+        typedStays = dlg.isVisible() && dlg.frmEmpl->visibleRowCount() == 1;
         dlg.frmEmpl->DblClick();
     });
     ASSERT_TRUE(dlg.Execute());
     EXPECT_EQ(all, 3);
     EXPECT_EQ(narrowed, 1);
     EXPECT_EQ(again, 3);
+    EXPECT_TRUE(typedStays);
     EXPECT_EQ(dlg.ID, b);
     EXPECT_EQ(dlg.EMPL_NAME, QStringLiteral("Борис"));
     EXPECT_EQ(dlg.frmEmpl->visibleRowCount(), 3);   // the filter is cleared on choosing
