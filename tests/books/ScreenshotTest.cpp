@@ -3,6 +3,7 @@
 // names a folder, pictures for a person to look at.
 #include "BooksUiTest.h"
 
+#include "books/uEmplDialogFM.h"
 #include "books/uEmplsFM.h"
 #include "books/uServiceCardFM.h"
 #include "books/uServicesFM.h"
@@ -85,4 +86,13 @@ TEST_F(BooksScreenshotTest, WindowsAndTheServiceCardShowTheirDataWhole)
         card->AdvGlowButton2->click();
     });
     services.frmServ->actEdit->trigger();
+
+    TEmplDialogFM picker;
+    onNextModal([&](QDialog *) {
+        EXPECT_EQ(picker.frmEmpl->visibleRowCount(), 3);
+        EXPECT_GE(picker.EMPL_TCX->height(), picker.EMPL_TCX->sizeHint().height());
+        save(&picker, "EmplDialogFM");
+        picker.AdvGlowButton2->click();
+    });
+    EXPECT_FALSE(picker.Execute());
 }
