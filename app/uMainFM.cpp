@@ -5,6 +5,8 @@
 #include "app/uOptionsFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
+#include "books/uEmplsFM.h"
+#include "books/uServicesFM.h"
 #include "db/uDataDM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
@@ -138,6 +140,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         a->setEnabled(false);
     registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+    registerChild(actShowEmpls, TEmplsFM::staticMetaObject, [] { return new TEmplsFM; });
+    registerChild(actShowServices, TServicesFM::staticMetaObject, [] { return new TServicesFM; });
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

@@ -119,12 +119,13 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
 TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowServices, m.actShowEmpls, m.actShowCust, m.actShowAuto, m.actShowOrders,
-                       m.actShowPayments, m.actShowSalary, m.actRequisits}) {
+    for (QAction *a : {m.actShowCust, m.actShowAuto, m.actShowOrders, m.actShowPayments, m.actShowSalary,
+                       m.actRequisits}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
-    for (QAction *a : {m.actShowUsers, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
+    for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actOptions, m.actAbout, m.actChangeUser,
+                       m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
