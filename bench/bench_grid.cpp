@@ -157,11 +157,13 @@ void BM_Sort100k(benchmark::State &state)
 BENCHMARK(BM_Sort100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The customer list read whole: its time, and the memory its rows take above what
-// the process held before the first read (run alone for a clean peak figure).
+// the process held before the first read (run alone for a clean peak figure). The
+// rows are read once and dropped first, so the engine's page cache is not counted.
 void BM_Read100kCustomers(benchmark::State &state)
 {
     TDataDM dm(benchOptions(customerDatabase(), false));
     TListDataset *ds = dm.dataset(QStringLiteral("spCustOpen"));
+    dm.db().prepare(QStringLiteral("select * from spCustOpen"))->forEachRow({}, [](QVariantList &&) {});
     const double before = residentMB();
     double rows = 0;
     for (auto _ : state) {
