@@ -1,6 +1,5 @@
 #include "app/uApplication.h"
 
-#include "db/uScriptRunner.h"
 #include "ui/uMessages.h"
 
 #include <QFont>
@@ -15,8 +14,6 @@ TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
 
 QString TVelmoraApp::errorText(const std::exception &e)
 {
-    if (auto *sc = dynamic_cast<const EScriptError *>(&e))
-        return sc->message();
     return exceptionText(e);
 }
 
