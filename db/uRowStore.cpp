@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QStringDecoder>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr qint64 kMsecsPerDay = 86400000;
 }
@@ -16,7 +20,7 @@ void TRowStore::reset(const QVector<TFieldInfo> &fields)
     for (int i = 0; i < fields.size(); ++i) {
         Column &c = FData->columns[i];
         switch (fields.at(i).type) {
-        case TFieldType::Text: c.storage = Storage::Text; c.offsets.push_back(0); break;
+        case TFieldType::Text: c.storage = Storage::Text; break;
         case TFieldType::Integer: c.storage = Storage::Int32; break;
         case TFieldType::BigInt: c.storage = Storage::Int64; break;
         case TFieldType::Float:
@@ -52,10 +56,7 @@ QVariant TRowStore::value(int row, int col) const
     if ((c.nulls[size_t(row) >> 6] >> (row & 63)) & 1u)
         return QVariant();
     switch (c.storage) {
-    case Storage::Text: {
-        const quint32 from = c.offsets[row], to = c.offsets[row + 1];
-        return QString(reinterpret_cast<const QChar *>(c.chars.data() + from), qsizetype(to - from));
-    }
+    case Storage::Text: return textOf(c, row).toString();
     case Storage::Int32: return int(c.i32[row]);
     case Storage::Int64: return qlonglong(c.i64[row]);
     case Storage::Double: return c.dbl[row];
@@ -81,8 +82,26 @@ QStringView TRowStore::textView(int row, int col) const
 {
     if (!hasTextView(row, col))
         return {};
-    const Column &c = FData->columns[col];
+    return textOf(FData->columns[col], row);
+}
+
+QStringView TRowStore::textOf(const Column &c, int row)
+{
+    if (c.offsets.empty())
+        return {};
     return QStringView(c.chars.data() + c.offsets[row], qsizetype(c.offsets[row + 1] - c.offsets[row]));
+}
+
+void TRowStore::appendText(Column &c, const char16_t *text, qsizetype length)
+{
+    markNull(c, false);
+    if (c.offsets.empty()) {
+        if (length == 0)
+            return;
+        c.offsets.assign(size_t(FData->rows) + 1, 0);
+    }
+    c.chars.insert(c.chars.end(), text, text + length);
+    c.offsets.push_back(quint32(c.chars.size()));
 }
 
 void TRowStore::setValue(int row, int col, const QVariant &value)
@@ -112,7 +131,10 @@ void TRowStore::appendNull()
     Column &c = next();
     markNull(c, true);
     switch (c.storage) {
-    case Storage::Text: c.offsets.push_back(c.offsets.back()); break;
+    case Storage::Text:
+        if (!c.offsets.empty())
+            c.offsets.push_back(c.offsets.back());
+        break;
     case Storage::Int64:
     case Storage::DateTime: c.i64.push_back(0); break;
     case Storage::Double: c.dbl.push_back(0); break;
@@ -127,6 +149,12 @@ void TRowStore::appendUtf8(const char *data, int length)
     if (c.storage != Storage::Text) {
         --FAppendCol;
         appendVariant(QString::fromUtf8(data, length));
+        return;
+    }
+    if (length == 0 || c.offsets.empty()) {
+        // the rare first text of a column, or an empty one: no decoding in place
+        const QString s = QString::fromUtf8(data, length);
+        appendText(c, reinterpret_cast<const char16_t *>(s.utf16()), s.size());
         return;
     }
     markNull(c, false);
@@ -184,14 +212,14 @@ void TRowStore::appendVariant(const QVariant &value)
         appendNull();
         return;
     }
+    if (c.storage == Storage::Text) {
+        const QString s = value.toString();
+        appendText(c, reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+        return;
+    }
     markNull(c, false);
     switch (c.storage) {
-    case Storage::Text: {
-        const QString s = value.toString();
-        c.chars.insert(c.chars.end(), s.utf16(), s.utf16() + s.size());
-        c.offsets.push_back(quint32(c.chars.size()));
-        break;
-    }
+    case Storage::Text: break;
     case Storage::Int32: c.i32.push_back(value.toInt()); break;
     case Storage::Int64: c.i64.push_back(value.toLongLong()); break;
     case Storage::Double: c.dbl.push_back(value.toDouble()); break;
@@ -217,7 +245,9 @@ void TRowStore::squeeze()
 {
     if (!FData)
         return;
+    size_t bytes = 0;
     for (Column &c : FData->columns) {
+        bytes += c.chars.capacity() * 2 + c.offsets.capacity() * 4 + c.i64.capacity() * 8 + c.dbl.capacity() * 8;
         c.nulls.shrink_to_fit();
         c.chars.shrink_to_fit();
         c.offsets.shrink_to_fit();
@@ -226,4 +256,11 @@ void TRowStore::squeeze()
         c.dbl.shrink_to_fit();
         c.other.shrink_to_fit();
     }
+#ifdef __GLIBC__
+    // The arrays grew by doubling; what they left behind goes back to the system
+    // rather than staying in the heap for the life of the program (only worth a
+    // walk over the heap after a long list).
+    if (bytes > 4 * 1024 * 1024)
+        malloc_trim(0);
+#endif
 }

@@ -50,7 +50,9 @@ private:
         Storage storage = Storage::Variant;
         std::vector<quint64> nulls;   // one bit per row
         std::vector<char16_t> chars;
-        std::vector<quint32> offsets;   // text: start of row r, rows+1 entries
+        // text: start of row r, rows+1 entries; none while every text so far is empty
+        // or null (whole columns of a wide list often are)
+        std::vector<quint32> offsets;
         std::vector<qint32> i32;
         std::vector<qint64> i64;
         std::vector<double> dbl;
@@ -62,6 +64,8 @@ private:
     };
     Column &next();
     void markNull(Column &c, bool null);
+    void appendText(Column &c, const char16_t *text, qsizetype length);
+    static QStringView textOf(const Column &c, int row);
 
     std::shared_ptr<Data> FData;
     int FAppendCol = 0;
