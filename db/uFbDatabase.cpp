@@ -372,11 +372,21 @@ void TFbDatabase::rollbackWork()
     Impl::WorkLevel undone = std::move(d->work.back());
     const QString name = savepointName(d->work.size());
     d->work.pop_back();
-    // The memory is put back even when the engine cannot be reached any more.
-    for (auto it = undone.restores.rbegin(); it != undone.restores.rend(); ++it)
-        it->second();
-    execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-    execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    // The engine first, so that a list re-read while the memory is put back (a detail
+    // following its master) reads what is left; the memory even when the engine
+    // cannot be reached any more.
+    auto putBack = [&undone] {
+        for (auto it = undone.restores.rbegin(); it != undone.restores.rend(); ++it)
+            it->second();
+    };
+    try {
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
 }
 
 bool TFbDatabase::needsState(const void *owner) const
@@ -444,6 +454,32 @@ struct TFbStatement::Impl {
             if (stmt)
                 stmt->free(&s);
         } catch (...) {
+        }
+    }
+
+    // Opens a cursor and hands every fetched row's message buffer to onRow.
+    void fetch(const QVariantList &params, const std::function<void(const unsigned char *, ITransaction *)> &onRow)
+    {
+        Status s;
+        IResultSet *rs = nullptr;
+        try {
+            ITransaction *tra = db->transaction();
+            InputMessage in;
+            in.build(stmt, params, &s);
+            rs = stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, outMeta, 0);
+            std::vector<unsigned char> buf(outLength);
+            while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK)
+                onRow(buf.data(), tra);
+            rs->close(&s);
+            rs = nullptr;
+        } catch (const FbException &e) {
+            if (rs)
+                rs->release();
+            raise(e);
+        } catch (...) {
+            if (rs)
+                rs->release();
+            throw;
         }
     }
 
@@ -708,54 +744,23 @@ QVariantList TFbStatement::execute(const QVariantList &params)
 
 void TFbStatement::forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow)
 {
-    Status s;
-    IResultSet *rs = nullptr;
-    try {
-        ITransaction *tra = d->db->transaction();
-        InputMessage in;
-        in.build(d->stmt, params, &s);
-        rs = d->stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, d->outMeta, 0);
-        std::vector<unsigned char> buf(d->outLength);
-        const int n = int(d->columns.size());
-        while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK) {
-            QVariantList row;
-            row.reserve(n);
-            for (const Column &c : d->columns)
-                row.push_back(d->readColumn(buf.data(), c, tra));
-            onRow(std::move(row));
-        }
-        rs->close(&s);
-        rs = nullptr;
-    } catch (const FbException &e) {
-        if (rs) {
-            rs->release();
-        }
-        raise(e);
-    }
+    const int n = int(d->columns.size());
+    d->fetch(params, [&](const unsigned char *buf, ITransaction *tra) {
+        QVariantList row;
+        row.reserve(n);
+        for (const Column &c : d->columns)
+            row.push_back(d->readColumn(buf, c, tra));
+        onRow(std::move(row));
+    });
 }
 
 void TFbStatement::fetchInto(const QVariantList &params, TRowStore &store)
 {
-    Status s;
-    IResultSet *rs = nullptr;
-    try {
-        ITransaction *tra = d->db->transaction();
-        InputMessage in;
-        in.build(d->stmt, params, &s);
-        store.reset(d->fields);
-        rs = d->stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, d->outMeta, 0);
-        std::vector<unsigned char> buf(d->outLength);
-        while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK) {
-            for (const Column &c : d->columns)
-                d->storeColumn(buf.data(), c, tra, store);
-            store.endRow();
-        }
-        rs->close(&s);
-        rs = nullptr;
-        store.squeeze();
-    } catch (const FbException &e) {
-        if (rs)
-            rs->release();
-        raise(e);
-    }
+    store.reset(d->fields);
+    d->fetch(params, [&](const unsigned char *buf, ITransaction *tra) {
+        for (const Column &c : d->columns)
+            d->storeColumn(buf, c, tra, store);
+        store.endRow();
+    });
+    store.squeeze();
 }

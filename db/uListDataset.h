@@ -26,7 +26,11 @@ public:
     QString name() const { return objectName(); }
     QString selectSql() const { return FSelectSql; }
     QString updateSql() const { return FUpdateSql; }
-    void setUpdateSql(const QString &sql) { FUpdateSql = sql; }
+    void setUpdateSql(const QString &sql)
+    {
+        FUpdateSql = sql;
+        FStatement.reset();   // checked again at the next open
+    }
 
     // Named parameters of the select, in the order they appear.
     QStringList paramNames() const { return FParamNames; }
