@@ -1,6 +1,5 @@
 #include "app/uApplication.h"
 
-#include "db/uScriptRunner.h"
 #include "ui/uMessages.h"
 
 #include <QFont>
@@ -32,8 +31,6 @@ bool TVelmoraApp::installQtTranslation()
 
 QString TVelmoraApp::errorText(const std::exception &e)
 {
-    if (auto *sc = dynamic_cast<const EScriptError *>(&e))
-        return sc->message();
     return exceptionText(e);
 }
 

@@ -1,6 +1,7 @@
 #include "app/uOptionsFM.h"
 
 #include "db/uDataDM.h"
+#include "db/uUnitOfWork.h"
 #include "ui/uMessages.h"
 
 #include <QAction>
@@ -77,9 +78,12 @@ bool TOptionsFM::saveValues()
             return false;
         }
     try {
+        // The numbering is one setting: all three values, or none of them.
+        TUnitOfWork work(DataDM->db());
         DataDM->SetConfigString(QStringLiteral("REPORTSNUM"), edReportNum->text());
         DataDM->SetConfigString(QStringLiteral("ORDERSNUM"), edOrderNum->text());
         DataDM->SetConfigString(QStringLiteral("ORDERSPOSTFIX"), edOrderPostfix->text());
+        work.commit();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
         return false;

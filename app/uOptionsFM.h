@@ -17,8 +17,8 @@ public:
 
     // Re-reads the store and fills the fields.
     void loadValues();
-    // Writes the three editable fields as typed. A failure is shown and stops the
-    // writing; what was written before it stays. False on failure.
+    // Writes the three editable fields as typed, as one unit of work: a failure is
+    // shown and none of them is written. False on failure.
     bool saveValues();
 
     // The longest value a configuration row holds, in characters.

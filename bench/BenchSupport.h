@@ -46,3 +46,17 @@ inline TDataDM::Options benchOptions(const QString &folder, bool developer)
     o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
     return o;
 }
+
+// Resident memory of this process in MB, now ("VmRSS") or at its peak ("VmHWM").
+inline double residentMB(const char *key = "VmRSS")
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+inline double peakResidentMB() { return residentMB("VmHWM"); }

@@ -1,5 +1,7 @@
 // The grid frame on 100 000 rows: opening it and re-filtering it, each set against
-// only reading the same rows through the list dataset.
+// only reading the same rows through the list dataset. Every case reports the
+// process's peak resident memory ("peak_MB"); the customer list also the memory
+// its rows hold ("rows_MB").
 
 #include "bench/BenchSupport.h"
 #include "ui/uBaseForm.h"
@@ -28,6 +30,24 @@ QString bigDatabase()
         "INSERT INTO SERV (SPAKS, SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE, DURATION, COMMENT) VALUES "
         "(1 + MOD(:I, 2), 'Услуга номер ' || :I, 100 + MOD(:I, 5000), 20, 1 + MOD(:I, 2), 10, MOD(:I, 120), "
         "'примечание'); I = I + 1; END END"));
+    dm.db().commit();
+    return folder;
+}
+
+// 100 000 customers with short texts in half of their columns, kept between runs.
+QString customerDatabase()
+{
+    const QString folder = benchDataFolder(QStringLiteral("cust100k"));
+    if (QFile::exists(folder + QStringLiteral("db/database.fdb")))
+        return folder;
+    QDir(folder).removeRecursively();
+    TDataDM dm(benchOptions(folder, true));
+    dm.db().execute(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+        "INSERT INTO CUST (CUST_NAME, FULL_NAME, JUR_ADDR, PHONES, INNKPP, EMAILS, BIK, CONTACT, COMMENT) VALUES "
+        "('Клиент ' || :I, 'ООО Клиент ' || :I, 'г. Тверь, ул. Мира, ' || MOD(:I, 200), '+7 900 ' || (1000000 + :I), "
+        "'69' || (10000000 + :I), 'c' || :I || '@mail.ru', '04' || (1000000 + :I), 'Иванов И.И.', "
+        "IIF(MOD(:I, 3) = 0, 'постоянный', NULL)); I = I + 1; END END"));
     dm.db().commit();
     return folder;
 }
@@ -63,6 +83,7 @@ void BM_Read100k_DatasetOnly(benchmark::State &state)
         benchmark::DoNotOptimize(env.ds->rowCount());
     }
     state.counters["rows"] = env.ds->rowCount();
+    state.counters["peak_MB"] = peakResidentMB();
 }
 BENCHMARK(BM_Read100k_DatasetOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -78,6 +99,7 @@ void BM_OpenGrid100k(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = env.ds->rowCount();
+    state.counters["peak_MB"] = peakResidentMB();
 }
 BENCHMARK(BM_OpenGrid100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -92,6 +114,7 @@ void BM_RefreshGrid100k(benchmark::State &state)
         w.frame->Refresh();
         benchmark::DoNotOptimize(w.form.grab());
     }
+    state.counters["peak_MB"] = peakResidentMB();
 }
 BENCHMARK(BM_RefreshGrid100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -111,6 +134,7 @@ void BM_Refilter100k(benchmark::State &state)
         benchmark::DoNotOptimize(w.form.grab());
     }
     state.counters["visible"] = w.frame->visibleRowCount();
+    state.counters["peak_MB"] = peakResidentMB();
 }
 BENCHMARK(BM_Refilter100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -128,8 +152,32 @@ void BM_Sort100k(benchmark::State &state)
         w.frame->GridView->sortByColumn(state.range(0) ? name : price, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
         benchmark::DoNotOptimize(w.form.grab());
     }
+    state.counters["peak_MB"] = peakResidentMB();
 }
 BENCHMARK(BM_Sort100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The customer list read whole: its time, and the memory its rows take above what
+// the process held before the first read (run alone for a clean peak figure). The
+// rows are read once and dropped first, so the engine's page cache is not counted.
+void BM_Read100kCustomers(benchmark::State &state)
+{
+    TDataDM dm(benchOptions(customerDatabase(), false));
+    TListDataset *ds = dm.dataset(QStringLiteral("spCustOpen"));
+    dm.db().prepare(QStringLiteral("select * from spCustOpen"))->forEachRow({}, [](QVariantList &&) {});
+    const double before = residentMB();
+    double rows = 0;
+    for (auto _ : state) {
+        ds->close();
+        ds->open();
+        benchmark::DoNotOptimize(ds->rowCount());
+        if (rows == 0)
+            rows = residentMB() - before;
+    }
+    state.counters["rows"] = ds->rowCount();
+    state.counters["rows_MB"] = rows;
+    state.counters["peak_MB"] = peakResidentMB();
+}
+BENCHMARK(BM_Read100kCustomers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -154,6 +154,15 @@ TListDataset *TDataDM::addDataset(const QString &name, const QString &selectSql,
 
 TListDataset *TDataDM::dataset(const QString &name) const { return FDatasets.value(name.toLower()); }
 
+QStringList TDataDM::datasetNames() const
+{
+    QStringList names;
+    for (const TListDataset *ds : FDatasets)
+        names << ds->name();
+    names.sort();
+    return names;
+}
+
 TListDataset *TDataDM::lookupSource(const QString &shortName) const
 {
     const QString key = (QStringLiteral("sp") + shortName + QStringLiteral("Open")).toLower();
@@ -278,9 +287,7 @@ void TDataDM::createDatabaseFile()
         } catch (const EDatabaseError &) {
         }
         QFile::remove(buildingFileName());
-        const auto *se = dynamic_cast<const EScriptError *>(&e);
-        const auto *de = dynamic_cast<const EDatabaseError *>(&e);
-        report(se ? se->message() : de ? de->message() : QString::fromUtf8(e.what()));
+        report(errorMessage(e));
         setGlobalInitError(true);
     }
 }
@@ -306,8 +313,7 @@ bool TDataDM::UpdateDatabase()
             runUpgradePhase(QStringLiteral("script_proc"), true, current);
         return true;
     } catch (const std::exception &e) {
-        const auto *de = dynamic_cast<const EDatabaseError *>(&e);
-        qWarning("%s", qPrintable(de ? de->message() : QString::fromUtf8(e.what())));
+        qWarning("%s", qPrintable(errorMessage(e)));
         return false;
     }
 }
@@ -335,11 +341,8 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
             } catch (const std::exception &e) {
                 // A broken file must not pass for an upgraded schema: say so, keep the
                 // file for the next start and leave the rest for then.
-                const auto *se = dynamic_cast<const EScriptError *>(&e);
-                const auto *de = dynamic_cast<const EDatabaseError *>(&e);
                 FUpgradeError = QStringLiteral("Ошибка обновления базы данных (%1):\n%2")
-                                    .arg(QFileInfo(path).fileName(),
-                                         se ? se->message() : de ? de->message() : QString::fromUtf8(e.what()));
+                                    .arg(QFileInfo(path).fileName(), errorMessage(e));
                 logUpgradeFailure(FUpgradeError);
                 report(FUpgradeError);
                 FUpgradeStopped = true;

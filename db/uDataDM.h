@@ -55,6 +55,8 @@ public:
 
     // Datasets by component name, case-insensitive. Null when absent.
     TListDataset *dataset(const QString &name) const;
+    // Names of every registered dataset, as registered, sorted.
+    QStringList datasetNames() const;
     // A lookup source NAME: dataset "sp"+NAME+"Open" that also has a data source.
     TListDataset *lookupSource(const QString &shortName) const;
     // Registers a dataset owned by the module (used by the module itself and by tests).

@@ -1,5 +1,7 @@
 #include "db/uFbDatabase.h"
 
+#include "db/uRowStore.h"
+
 #include <firebird/Interface.h>
 
 #include <QDateTime>
@@ -154,8 +156,19 @@ struct InputMessage {
 
 } // namespace
 
+EVelmoraError::EVelmoraError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message)
+{
+}
+
+QString errorMessage(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const EVelmoraError *>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
 EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode)
-    : std::runtime_error(message.toStdString()), FMessage(message), FGdsCode(gdsCode), FSqlCode(sqlCode)
+    : EVelmoraError(message), FGdsCode(gdsCode), FSqlCode(sqlCode)
 {
 }
 
@@ -165,6 +178,11 @@ struct TFbDatabase::Impl {
     IAttachment *att = nullptr;
     ITransaction *tra = nullptr;
     quint64 metaGen = 0;
+
+    struct WorkLevel {
+        std::vector<std::pair<const void *, std::function<void()>>> restores;
+    };
+    std::vector<WorkLevel> work;
 
     ITransaction *transaction()
     {
@@ -251,6 +269,7 @@ void TFbDatabase::disconnect()
     if (!d->att)
         return;
     ++d->metaGen;   // statements die with their attachment
+    d->work.clear();   // savepoints die with the transaction
     Status s;
     try {
         if (d->tra) {
@@ -292,7 +311,7 @@ void TFbDatabase::commit()
 
 void TFbDatabase::commitRetaining()
 {
-    if (!d->tra)
+    if (!d->tra || !d->work.empty())
         return;
     Status s;
     try {
@@ -306,6 +325,7 @@ void TFbDatabase::rollback()
 {
     if (!d->tra)
         return;
+    d->work.clear();
     Status s;
     try {
         d->tra->rollback(&s);
@@ -313,6 +333,76 @@ void TFbDatabase::rollback()
     } catch (const FbException &e) {
         raise(e);
     }
+}
+
+namespace {
+QString savepointName(size_t level) { return QStringLiteral("VELMORA_WORK_%1").arg(level); }
+} // namespace
+
+int TFbDatabase::workDepth() const { return int(d->work.size()); }
+
+void TFbDatabase::beginWork()
+{
+    execute(QStringLiteral("SAVEPOINT ") + savepointName(d->work.size() + 1));
+    d->work.emplace_back();
+}
+
+void TFbDatabase::commitWork()
+{
+    if (d->work.empty())
+        return;
+    execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(d->work.size()));
+    Impl::WorkLevel done = std::move(d->work.back());
+    d->work.pop_back();
+    if (d->work.empty()) {
+        commitRetaining();
+        return;
+    }
+    // What this level remembered belongs to the enclosing one now, unless that one
+    // already holds an older state of the same owner.
+    for (auto &r : done.restores)
+        if (needsState(r.first))
+            d->work.back().restores.push_back(std::move(r));
+}
+
+void TFbDatabase::rollbackWork()
+{
+    if (d->work.empty())
+        return;
+    Impl::WorkLevel undone = std::move(d->work.back());
+    const QString name = savepointName(d->work.size());
+    d->work.pop_back();
+    // The engine first, so that a list re-read while the memory is put back (a detail
+    // following its master) reads what is left; the memory even when the engine
+    // cannot be reached any more.
+    auto putBack = [&undone] {
+        for (auto it = undone.restores.rbegin(); it != undone.restores.rend(); ++it)
+            it->second();
+    };
+    try {
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+}
+
+bool TFbDatabase::needsState(const void *owner) const
+{
+    if (d->work.empty())
+        return false;
+    for (const auto &r : d->work.back().restores)
+        if (r.first == owner)
+            return false;
+    return true;
+}
+
+void TFbDatabase::rememberState(const void *owner, std::function<void()> restore)
+{
+    if (needsState(owner))
+        d->work.back().restores.emplace_back(owner, std::move(restore));
 }
 
 QVariantList TFbDatabase::execute(const QString &sql, const QVariantList &params)
@@ -365,6 +455,124 @@ struct TFbStatement::Impl {
                 stmt->free(&s);
         } catch (...) {
         }
+    }
+
+    // Opens a cursor and hands every fetched row's message buffer to onRow.
+    void fetch(const QVariantList &params, const std::function<void(const unsigned char *, ITransaction *)> &onRow)
+    {
+        Status s;
+        IResultSet *rs = nullptr;
+        try {
+            ITransaction *tra = db->transaction();
+            InputMessage in;
+            in.build(stmt, params, &s);
+            rs = stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, outMeta, 0);
+            std::vector<unsigned char> buf(outLength);
+            while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK)
+                onRow(buf.data(), tra);
+            rs->close(&s);
+            rs = nullptr;
+        } catch (const FbException &e) {
+            if (rs)
+                rs->release();
+            raise(e);
+        } catch (...) {
+            if (rs)
+                rs->release();
+            throw;
+        }
+    }
+
+    // The same decoding as readColumn, straight into the store's typed columns.
+    void storeColumn(const unsigned char *buf, const Column &c, ITransaction *tra, TRowStore &store) const
+    {
+        if (*reinterpret_cast<const short *>(buf + c.nullOffset)) {
+            store.appendNull();
+            return;
+        }
+        const unsigned char *p = buf + c.offset;
+        switch (c.type) {
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, p, sizeof len);
+            store.appendUtf8(reinterpret_cast<const char *>(p + 2), len);
+            return;
+        }
+        case SQL_TEXT: {
+            int n = int(c.length);
+            while (n > 0 && p[n - 1] == ' ')
+                --n;
+            store.appendUtf8(reinterpret_cast<const char *>(p), n);
+            return;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 v;
+            if (c.type == SQL_SHORT) {
+                qint16 x;
+                std::memcpy(&x, p, sizeof x);
+                v = x;
+            } else if (c.type == SQL_LONG) {
+                qint32 x;
+                std::memcpy(&x, p, sizeof x);
+                v = x;
+            } else {
+                std::memcpy(&v, p, sizeof v);
+            }
+            if (c.scale)
+                store.appendDouble(double(v) * std::pow(10.0, c.scale));
+            else
+                store.appendInteger(v);
+            return;
+        }
+        case SQL_FLOAT: {
+            float v;
+            std::memcpy(&v, p, sizeof v);
+            store.appendDouble(double(v));
+            return;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            store.appendDouble(v);
+            return;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            store.appendDateTime(julianDay(ts.timestamp_date), msecsOfDay(ts.timestamp_time));
+            return;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE dt;
+            std::memcpy(&dt, p, sizeof dt);
+            store.appendDateTime(julianDay(dt), 0);
+            return;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            store.appendDateTime(0, msecsOfDay(t));
+            return;
+        }
+        default:
+            store.appendVariant(readColumn(buf, c, tra));
+        }
+    }
+
+    static int julianDay(ISC_DATE d)
+    {
+        unsigned y, m, dd;
+        master()->getUtilInterface()->decodeDate(d, &y, &m, &dd);
+        return int(QDate(int(y), int(m), int(dd)).toJulianDay());
+    }
+    static int msecsOfDay(ISC_TIME t)
+    {
+        unsigned h, mi, sec, frac;
+        master()->getUtilInterface()->decodeTime(t, &h, &mi, &sec, &frac);
+        return int(((h * 60 + mi) * 60 + sec) * 1000 + frac / 10);
     }
 
     QVariant readColumn(const unsigned char *buf, const Column &c, ITransaction *tra) const
@@ -536,28 +744,23 @@ QVariantList TFbStatement::execute(const QVariantList &params)
 
 void TFbStatement::forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow)
 {
-    Status s;
-    IResultSet *rs = nullptr;
-    try {
-        ITransaction *tra = d->db->transaction();
-        InputMessage in;
-        in.build(d->stmt, params, &s);
-        rs = d->stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, d->outMeta, 0);
-        std::vector<unsigned char> buf(d->outLength);
-        const int n = int(d->columns.size());
-        while (rs->fetchNext(&s, buf.data()) == IStatus::RESULT_OK) {
-            QVariantList row;
-            row.reserve(n);
-            for (const Column &c : d->columns)
-                row.push_back(d->readColumn(buf.data(), c, tra));
-            onRow(std::move(row));
-        }
-        rs->close(&s);
-        rs = nullptr;
-    } catch (const FbException &e) {
-        if (rs) {
-            rs->release();
-        }
-        raise(e);
-    }
+    const int n = int(d->columns.size());
+    d->fetch(params, [&](const unsigned char *buf, ITransaction *tra) {
+        QVariantList row;
+        row.reserve(n);
+        for (const Column &c : d->columns)
+            row.push_back(d->readColumn(buf, c, tra));
+        onRow(std::move(row));
+    });
+}
+
+void TFbStatement::fetchInto(const QVariantList &params, TRowStore &store)
+{
+    store.reset(d->fields);
+    d->fetch(params, [&](const unsigned char *buf, ITransaction *tra) {
+        for (const Column &c : d->columns)
+            d->storeColumn(buf, c, tra, store);
+        store.endRow();
+    });
+    store.squeeze();
 }

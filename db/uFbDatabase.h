@@ -8,17 +8,28 @@
 #include <memory>
 #include <stdexcept>
 
+// The program's own failures (database, scripts): one base, one text as the user reads it.
+class EVelmoraError : public std::runtime_error {
+public:
+    explicit EVelmoraError(const QString &message);
+    const QString &message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// The text of any caught exception: the program's own message, else what() as UTF-8.
+QString errorMessage(const std::exception &e);
+
 // Every failure the engine reports becomes this one type, with the engine's
 // text already decoded from UTF-8 (so Cyrillic exception texts read right).
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public EVelmoraError {
 public:
     EDatabaseError(const QString &message, int gdsCode = 0, int sqlCode = 0);
-    const QString &message() const { return FMessage; }
     int gdsCode() const { return FGdsCode; }
     int sqlCode() const { return FSqlCode; }
 
 private:
-    QString FMessage;
     int FGdsCode;
     int FSqlCode;
 };
@@ -40,6 +51,7 @@ struct TConnectionParams {
 
 class TFbStatement;
 class TFbResultSet;
+class TRowStore;
 
 class TFbDatabase {
 public:
@@ -55,9 +67,21 @@ public:
 
     // The program's one transaction; started on first use.
     void commit();          // hard commit, transaction restarts on next use
-    void commitRetaining(); // durable now, cursors and snapshot stay
+    void commitRetaining(); // durable now, cursors and snapshot stay; inside a unit of work, at its end
     void rollback();
     bool inTransaction() const;
+
+    // Units of work (db/uUnitOfWork.h drives these): each level is a savepoint; the
+    // outermost end commits, a rollback undoes its level's writes and puts back the
+    // in-memory state its owners remembered.
+    int workDepth() const;
+    void beginWork();
+    void commitWork();
+    void rollbackWork();
+    // True when owner has not yet remembered its state in the innermost open unit.
+    bool needsState(const void *owner) const;
+    // How owner's state is put back should the innermost unit roll back.
+    void rememberState(const void *owner, std::function<void()> restore);
 
     // Runs one statement of any kind; returns the output row of an EXECUTE PROCEDURE
     // or singleton select, if any.
@@ -91,6 +115,8 @@ public:
     QVariantList execute(const QVariantList &params = {});
     // Opens a cursor and calls onRow for every fetched row.
     void forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow);
+    // Opens a cursor and reads every row into store (reset to the output columns first).
+    void fetchInto(const QVariantList &params, TRowStore &store);
 
     struct Impl;
     explicit TFbStatement(std::unique_ptr<Impl> impl);

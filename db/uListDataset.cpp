@@ -1,5 +1,7 @@
 #include "db/uListDataset.h"
 
+#include <QPointer>
+
 namespace {
 
 // Replaces :NAME placeholders outside quoted literals by ?, collecting the names.
@@ -61,23 +63,77 @@ QVariantList TListDataset::paramValues() const
     return values;
 }
 
+namespace {
+int indexIn(const QVector<TFieldInfo> &fields, const QString &name)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name == name)
+            return i;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+} // namespace
+
+void TListDataset::prepare()
+{
+    if (FStatement && FGeneration == FDb->metadataGeneration())
+        return;
+    FStatement.reset();
+    FGeneration = FDb->metadataGeneration();
+    auto st = FDb->prepare(FPositionalSql);
+    // A miswired update statement would write NULL (or nothing) on every post: refused here.
+    const QStringList missing = unboundUpdateParams(st->outputFields());
+    if (!missing.isEmpty())
+        throw EDatabaseError(QStringLiteral("Список %1: оператор изменения строки ссылается на параметр %2, "
+                                            "которого нет ни в строке, ни в параметрах списка")
+                                 .arg(name(), missing.join(QStringLiteral(", "))));
+    FStatement = std::move(st);
+}
+
+void TListDataset::describe()
+{
+    prepare();
+    if (!FOpen)
+        FFields = FStatement->outputFields();
+    if (!FUpdateSql.isEmpty()) {
+        QStringList names;
+        FDb->prepare(toPositional(FUpdateSql, names));
+    }
+}
+
+QStringList TListDataset::unboundUpdateParams() const { return unboundUpdateParams(FFields); }
+
+QStringList TListDataset::unboundUpdateParams(const QVector<TFieldInfo> &fields) const
+{
+    QStringList names, missing;
+    if (FUpdateSql.isEmpty())
+        return missing;
+    toPositional(FUpdateSql, names);
+    for (const QString &n : std::as_const(names)) {
+        const bool old = n.startsWith(QLatin1String("OLD_")) && indexIn(fields, n.mid(4)) >= 0;
+        if (!old && indexIn(fields, n) < 0 && !FParamNames.contains(n) && !missing.contains(n))
+            missing << n;
+    }
+    return missing;
+}
+
 void TListDataset::open()
 {
     if (FOpen)
         return;
-    if (!FStatement || FGeneration != FDb->metadataGeneration()) {
-        FStatement.reset();
-        FGeneration = FDb->metadataGeneration();
-        FStatement = FDb->prepare(FPositionalSql);
-    }
-    QVector<QVariantList> rows;
-    FStatement->forEachRow(paramValues(), [&](QVariantList &&r) { rows.push_back(std::move(r)); });
+    prepare();
+    TRowStore store;
+    FStatement->fetchInto(paramValues(), store);
+    remember();
     emit aboutToReset();
     FFields = FStatement->outputFields();
-    FRows = std::move(rows);
+    FStore = std::move(store);
     FOpen = true;
     FModified = false;
-    FCurrent = FRows.isEmpty() ? -1 : 0;
+    FOriginalRow.clear();
+    FCurrent = FStore.rowCount() == 0 ? -1 : 0;
     emit reset();
     emit currentRowChanged(FCurrent);
 }
@@ -86,10 +142,12 @@ void TListDataset::close()
 {
     if (!FOpen)
         return;
+    remember();
     emit aboutToReset();
-    FRows.clear();
+    FStore.clear();
     FOpen = false;
     FModified = false;
+    FOriginalRow.clear();
     FCurrent = -1;
     emit reset();
 }
@@ -99,8 +157,8 @@ void TListDataset::refresh()
     const int keep = FCurrent;
     close();
     open();
-    if (keep >= 0 && !FRows.isEmpty())
-        setCurrentRow(std::min(keep, int(FRows.size()) - 1));
+    if (keep >= 0 && rowCount() > 0)
+        setCurrentRow(std::min(keep, rowCount() - 1));
 }
 
 QVector<TColumnDesc> TListDataset::columnDescs() const
@@ -112,32 +170,52 @@ QVector<TColumnDesc> TListDataset::columnDescs() const
     return out;
 }
 
-int TListDataset::fieldIndex(const QString &name) const
-{
-    for (int i = 0; i < FFields.size(); ++i)
-        if (FFields.at(i).name == name)
-            return i;
-    for (int i = 0; i < FFields.size(); ++i)
-        if (FFields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
+int TListDataset::fieldIndex(const QString &name) const { return indexIn(FFields, name); }
 
 QVariant TListDataset::value(int row, int col) const
 {
-    if (row < 0 || row >= FRows.size() || col < 0 || col >= FFields.size())
+    if (row < 0 || row >= rowCount() || col < 0 || col >= FStore.columnCount())
         return QVariant();
-    return FRows.at(row).at(col);
+    return FStore.value(row, col);
 }
 
 QVariant TListDataset::value(int row, const QString &field) const { return value(row, fieldIndex(field)); }
 
+QVariantList TListDataset::row(int row) const
+{
+    QVariantList out;
+    if (row < 0 || row >= rowCount())
+        return out;
+    out.reserve(FStore.columnCount());
+    for (int c = 0; c < FStore.columnCount(); ++c)
+        out << FStore.value(row, c);
+    return out;
+}
+
+bool TListDataset::isNull(int row, int col) const
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= FStore.columnCount())
+        return true;
+    return FStore.isNull(row, col);
+}
+
+QStringView TListDataset::textView(int row, int col, QString &scratch) const
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= FStore.columnCount())
+        return {};
+    if (FStore.hasTextView(row, col))
+        return FStore.textView(row, col);
+    scratch = FStore.value(row, col).toString();
+    return scratch;
+}
+
 void TListDataset::setCurrentRow(int row)
 {
-    if (row < -1 || row >= FRows.size())
+    if (row < -1 || row >= rowCount())
         return;
     if (row == FCurrent)
         return;
+    remember();
     // leaving a row drops what was typed into it and not posted
     if (FModified)
         cancel();
@@ -150,13 +228,13 @@ bool TListDataset::locate(const QString &field, const QVariant &value)
     const int col = fieldIndex(field);
     if (col < 0)
         return false;
-    for (int r = 0; r < FRows.size(); ++r) {
-        const QVariant &v = FRows.at(r).at(col);
-        if (!v.isNull() && v == value) {
-            setCurrentRow(r);
-            return true;
-        }
-        if (!v.isNull() && !value.isNull() && v.toString() == value.toString()) {
+    const bool nullWanted = value.isNull();
+    const QString wantedText = nullWanted ? QString() : value.toString();
+    for (int r = 0; r < rowCount(); ++r) {
+        if (FStore.isNull(r, col))
+            continue;
+        const QVariant v = FStore.value(r, col);
+        if (v == value || (!nullWanted && v.toString() == wantedText)) {
             setCurrentRow(r);
             return true;
         }
@@ -171,12 +249,30 @@ void TListDataset::setFieldValue(const QString &field, const QVariant &value)
     const int col = fieldIndex(field);
     if (FCurrent < 0 || col < 0)
         throw EDatabaseError(QStringLiteral("Поле %1 не найдено").arg(field));
+    remember();
     if (!FModified) {
-        FOriginalRow = FRows.at(FCurrent);
+        FOriginalRow = row(FCurrent);
         FModified = true;
     }
-    FRows[FCurrent][col] = value;
+    FStore.setValue(FCurrent, col, value);
     emit rowChanged(FCurrent);
+}
+
+QVariant TListDataset::updateValue(const QString &name) const
+{
+    // A column of the row first: the update statement names its columns.
+    const int col = fieldIndex(name);
+    if (col >= 0)
+        return value(FCurrent, col);
+    if (name.startsWith(QLatin1String("OLD_"))) {
+        const int oldCol = fieldIndex(name.mid(4));
+        if (oldCol >= 0)
+            return FOriginalRow.value(oldCol);
+    }
+    // The master key of a detail list: the row belongs to the master it was read for.
+    if (FParamNames.contains(name))
+        return FParams.value(name);
+    throw EDatabaseError(QStringLiteral("Список %1: для параметра %2 нет значения, строка не записана").arg(this->name(), name));
 }
 
 void TListDataset::post()
@@ -186,17 +282,13 @@ void TListDataset::post()
     if (!FUpdateSql.isEmpty()) {
         QStringList names;
         const QString sql = toPositional(FUpdateSql, names);
-        const int idCol = fieldIndex(QStringLiteral("ID"));
         QVariantList values;
-        for (const QString &n : names) {
-            if (n == QLatin1String("OLD_ID"))
-                values << (idCol >= 0 ? FOriginalRow.value(idCol) : QVariant());
-            else
-                values << value(FCurrent, n);
-        }
+        for (const QString &n : std::as_const(names))
+            values << updateValue(n);
         FDb->execute(sql, values);
         FDb->commitRetaining();
     }
+    remember();
     FModified = false;
     FOriginalRow.clear();
 }
@@ -205,8 +297,40 @@ void TListDataset::cancel()
 {
     if (!FModified)
         return;
-    FRows[FCurrent] = FOriginalRow;
+    remember();
+    FStore.clearEdits(FCurrent);
+    for (int c = 0; c < FOriginalRow.size() && c < FStore.columnCount(); ++c) {
+        const QVariant &orig = FOriginalRow.at(c);
+        const QVariant now = FStore.value(FCurrent, c);
+        if (orig.isNull() != now.isNull() || orig != now)
+            FStore.setValue(FCurrent, c, orig);
+    }
     FModified = false;
     FOriginalRow.clear();
     emit rowChanged(FCurrent);
+}
+
+void TListDataset::remember()
+{
+    if (!FDb->needsState(this))
+        return;
+    State s{FFields, FStore, FOriginalRow, FCurrent, FOpen, FModified};
+    QPointer<TListDataset> self(this);
+    FDb->rememberState(this, [self, s] {
+        if (self)
+            self->restore(s);
+    });
+}
+
+void TListDataset::restore(const State &s)
+{
+    emit aboutToReset();
+    FFields = s.fields;
+    FStore = s.store;
+    FOriginalRow = s.originalRow;
+    FCurrent = s.current;
+    FOpen = s.open;
+    FModified = s.modified;
+    emit reset();
+    emit currentRowChanged(FCurrent);
 }

@@ -4,6 +4,7 @@
 
 #include "db/uColumnKind.h"
 #include "db/uFbDatabase.h"
+#include "db/uRowStore.h"
 
 #include <QObject>
 #include <QStringList>
@@ -15,7 +16,9 @@ class TListDataset : public QObject {
     Q_OBJECT
 public:
     // selectSql may carry named parameters (:ID_ORD); updateSql is the optional
-    // one-row update statement run by post() ("... where ID = :OLD_ID").
+    // one-row update statement run by post() ("... where ID = :OLD_ID"). Its
+    // parameters are the row's columns, OLD_ + a column for the value as fetched,
+    // and the select's own parameters (the master key of a detail list).
     TListDataset(TFbDatabase *db, const QString &name, const QString &selectSql,
                  const QString &updateSql = {}, QObject *parent = nullptr);
     ~TListDataset() override;
@@ -23,7 +26,11 @@ public:
     QString name() const { return objectName(); }
     QString selectSql() const { return FSelectSql; }
     QString updateSql() const { return FUpdateSql; }
-    void setUpdateSql(const QString &sql) { FUpdateSql = sql; }
+    void setUpdateSql(const QString &sql)
+    {
+        FUpdateSql = sql;
+        FStatement.reset();   // checked again at the next open
+    }
 
     // Named parameters of the select, in the order they appear.
     QStringList paramNames() const { return FParamNames; }
@@ -35,16 +42,26 @@ public:
     void refresh();        // close + open, keeps the current row number when possible
     bool isOpen() const { return FOpen; }
 
+    // Prepares the select and the update statement and learns the columns without
+    // reading rows. Throws, naming the list, when the update statement names a
+    // parameter the list cannot supply.
+    void describe();
+    // Update parameters that are neither a column, OLD_ + a column, nor a select parameter.
+    QStringList unboundUpdateParams() const;
+
     // Column metadata is known after the first open (or describe()).
     const QVector<TFieldInfo> &fields() const { return FFields; }
     QVector<TColumnDesc> columnDescs() const;
     int fieldIndex(const QString &name) const;   // exact name, then case-insensitive; -1 if absent
     int columnCount() const { return FFields.size(); }
-    int rowCount() const { return FRows.size(); }
+    int rowCount() const { return FStore.rowCount(); }
 
     QVariant value(int row, int col) const;
     QVariant value(int row, const QString &field) const;
-    const QVariantList &row(int row) const { return FRows.at(row); }
+    QVariantList row(int row) const;
+    bool isNull(int row, int col) const;
+    // A text cell without a copy (sorting); other cells come through scratch.
+    QStringView textView(int row, int col, QString &scratch) const;
 
     // Current row (the cursor); -1 when empty.
     int currentRow() const { return FCurrent; }
@@ -67,6 +84,19 @@ signals:
 
 private:
     QVariantList paramValues() const;
+    void prepare();
+    QStringList unboundUpdateParams(const QVector<TFieldInfo> &fields) const;
+    QVariant updateValue(const QString &name) const;
+    // Inside a unit of work: the state to go back to, should it roll back.
+    void remember();
+    struct State {
+        QVector<TFieldInfo> fields;
+        TRowStore store;
+        QVariantList originalRow;
+        int current;
+        bool open, modified;
+    };
+    void restore(const State &s);
 
     TFbDatabase *FDb;
     QString FSelectSql;      // as given, with named parameters
@@ -75,7 +105,7 @@ private:
     QStringList FParamNames;          // per placeholder, in order
     QVariantMap FParams;
     QVector<TFieldInfo> FFields;
-    QVector<QVariantList> FRows;
+    TRowStore FStore;
     QVariantList FOriginalRow;
     int FCurrent = -1;
     bool FOpen = false;

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 EScriptError::EScriptError(const QString &message, const QString &file, int line)
-    : std::runtime_error(message.toStdString()), FMessage(message), FFile(file), FLine(line)
+    : EVelmoraError(message), FFile(file), FLine(line)
 {
 }
 

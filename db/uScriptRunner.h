@@ -12,17 +12,17 @@ struct TScriptStatement {
     int line = 0;   // 1-based line where the statement starts
 };
 
-class EScriptError : public std::runtime_error {
+// message(): "file, line N: engine text"
+class EScriptError : public EVelmoraError {
 public:
     EScriptError(const QString &message, const QString &file, int line);
-    const QString &message() const { return FMessage; }   // "file:line: engine text"
     const QString &fileName() const { return FFile; }
     int line() const { return FLine; }
     const QString &engineText() const { return FEngineText; }
     void setEngineText(const QString &t) { FEngineText = t; }
 
 private:
-    QString FMessage, FFile, FEngineText;
+    QString FFile, FEngineText;
     int FLine;
 };
 

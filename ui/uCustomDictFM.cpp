@@ -3,6 +3,7 @@
 #include "ui/uMessages.h"
 
 #include "db/uDataDM.h"
+#include "db/uUnitOfWork.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -494,21 +495,18 @@ bool TCustomDictFM::save()
     }
     if (!Dataset)
         return false;
-    // The Edit procedure runs first and the row is posted after it: a refused Edit
-    // thus leaves no column written through the one-column update, and the card
+    // The Edit procedure runs first and the row is posted after it, both as one unit
+    // of work: a refused Edit or a failed post leaves nothing written, and the card
     // keeps the user's input for another try.
     CreateDataArray();
     try {
+        TUnitOfWork work(DataDM->db());
         DataDM->Query().execProc(FProcName, DataArray);
+        Dataset->post();
+        work.commit();
     } catch (const std::exception &e) {
         ExecuteError = exceptionText(e);
         showErrorText(this, ExecuteError);
-        return false;
-    }
-    try {
-        Dataset->post();
-    } catch (const std::exception &e) {
-        ExecuteError = exceptionText(e);
         return false;
     }
     return true;

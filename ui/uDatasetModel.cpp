@@ -313,12 +313,19 @@ bool TGridFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &righ
     const int f = m->fieldOf(c);
     if (!ds || f < 0)
         return false;
-    const QVariant &a = ds->row(left.row()).at(f);
-    const QVariant &b = ds->row(right.row()).at(f);
-    if (a.isNull() || b.isNull())
-        return a.isNull() && !b.isNull();
+    const int ra = left.row(), rb = right.row();
+    const bool na = ds->isNull(ra, f), nb = ds->isNull(rb, f);
+    if (na || nb)
+        return na && !nb;
     if (m->columns().at(c).desc.kind == TColumnKind::Lookup)
-        return FCollator.compare(m->displayText(c, a), m->displayText(c, b)) < 0;
+        return FCollator.compare(m->displayText(c, ds->value(ra, f)), m->displayText(c, ds->value(rb, f))) < 0;
+    if (ds->fields().at(f).type == TFieldType::Text) {
+        // Views into the rows: no string is made per comparison.
+        QString sa, sb;
+        return FCollator.compare(ds->textView(ra, f, sa), ds->textView(rb, f, sb)) < 0;
+    }
+    const QVariant a = ds->value(ra, f);
+    const QVariant b = ds->value(rb, f);
     if (a.userType() == QMetaType::QString || b.userType() == QMetaType::QString)
         return FCollator.compare(a.toString(), b.toString()) < 0;
     return QVariant::compare(a, b) == QPartialOrdering::Less;

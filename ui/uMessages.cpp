@@ -42,9 +42,7 @@ void showErrorText(QWidget *parent, const QString &text)
 
 QString exceptionText(const std::exception &e)
 {
-    if (auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
+    return errorMessage(e);
 }
 
 QString exceptionClassName(const std::exception &e)

@@ -89,6 +89,35 @@ TEST_F(OptionsTest, FailedWriteIsShownAndTheDialogKeepsTheInput)
     EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-"));
 }
 
+// The three values are one setting: a refused third write takes the first two back,
+// in the database and in the store's list.
+TEST_F(OptionsTest, RefusedThirdWriteLeavesTheWholeNumberingAsItWas)
+{
+    db().execute(QStringLiteral("CREATE EXCEPTION E_POSTFIX 'Номер уже выдан'"));
+    db().execute(QStringLiteral("CREATE TRIGGER T_POSTFIX FOR CONFIG BEFORE INSERT OR UPDATE AS BEGIN "
+                                "IF (NEW.PNAME = 'ORDERSPOSTFIX' AND NEW.PVALUE = '666') THEN EXCEPTION E_POSTFIX; END"));
+    db().commit();
+    TOptionsFM fm;
+    fm.loadValues();
+    fm.edReportNum->setText(QStringLiteral("R-"));
+    fm.edOrderNum->setText(QStringLiteral("Б-"));
+    fm.edOrderPostfix->setText(QStringLiteral("666"));
+    EXPECT_FALSE(fm.saveValues());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Номер уже выдан"))) << messages[0].text.toStdString();
+    EXPECT_EQ(stored("REPORTSNUM"), QStringLiteral("1-"));
+    EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("A-"));
+    EXPECT_EQ(stored("ORDERSPOSTFIX"), QStringLiteral("001"));
+    EXPECT_EQ(dm().GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("A-"));
+    EXPECT_EQ(fm.edOrderNum->text(), QStringLiteral("Б-"));
+
+    fm.edOrderPostfix->setText(QStringLiteral("041"));
+    EXPECT_TRUE(fm.saveValues());
+    EXPECT_EQ(stored("REPORTSNUM"), QStringLiteral("R-"));
+    EXPECT_EQ(stored("ORDERSNUM"), QStringLiteral("Б-"));
+    EXPECT_EQ(stored("ORDERSPOSTFIX"), QStringLiteral("041"));
+}
+
 TEST_F(OptionsTest, OverlongValueIsRefusedBeforeAnythingIsWritten)
 {
     const QString tooLong(TOptionsFM::MaxValueLength + 1, QLatin1Char('9'));

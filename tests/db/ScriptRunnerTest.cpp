@@ -1,6 +1,7 @@
 #include "db/uScriptRunner.h"
 #include "tests/common/TestDb.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,4 +125,27 @@ TEST_F(ScriptRunTest, FirstFailingStatementStopsAndWhatRanBeforeStays)
     }
     FDb->reopen();
     EXPECT_EQ(scalar(QStringLiteral("select list(ID) from T2")).toString(), QStringLiteral("1"));
+}
+
+// Callers catch the family once and show one text, whichever member it was.
+TEST_F(ScriptRunTest, ScriptAndDatabaseErrorsAreCaughtAsOneFamily)
+{
+    const std::function<void()> failures[] = {
+        [this] { TScriptRunner(&db()).run(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1);"), QStringLiteral("x.sql")); },
+        [this] { db().execute(QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")); },
+    };
+    QStringList texts;
+    for (const auto &fail : failures) {
+        try {
+            fail();
+            ADD_FAILURE() << "no error";
+        } catch (const EVelmoraError &e) {
+            EXPECT_EQ(errorMessage(e), e.message());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.message().toStdString();
+            texts << e.message();
+        }
+    }
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("x.sql, строка 1: "))) << texts[0].toStdString();
+    EXPECT_EQ(errorMessage(std::runtime_error("обычная")), QStringLiteral("обычная"));
 }

@@ -1,6 +1,9 @@
 // A second program on the same database: "write DIR" makes a change and dies
-// without a normal end; "hold DIR" keeps the database open until killed.
+// without a normal end; "unit DIR" does the same with a committed unit of work of
+// two writes and dies inside a second, uncommitted one; "hold DIR" keeps the
+// database open until killed.
 #include "db/uDataDM.h"
+#include "db/uUnitOfWork.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -21,6 +24,17 @@ int main(int argc, char **argv)
     if (qstrcmp(argv[1], "write") == 0) {
         dm->SetConfigString(QStringLiteral("CRASH_TEST"), QStringLiteral("пережил"));
         dm->Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("CRASH_TEST2"), QStringLiteral("да")});
+        std::raise(SIGKILL);
+    }
+    if (qstrcmp(argv[1], "unit") == 0) {
+        {
+            TUnitOfWork work(dm->db());
+            dm->SetConfigString(QStringLiteral("UNIT_A"), QStringLiteral("первая"));
+            dm->SetConfigString(QStringLiteral("UNIT_B"), QStringLiteral("вторая"));
+            work.commit();
+        }
+        TUnitOfWork open(dm->db());
+        dm->SetConfigString(QStringLiteral("UNIT_OPEN"), QStringLiteral("не закончена"));
         std::raise(SIGKILL);
     }
     std::puts("ready");

@@ -677,3 +677,39 @@ TEST_F(UiTest, DesignedCardEditorsAreNamedByTheirFieldsAndTabAsDesigned)
     EXPECT_EQ(walk, (QStringList{"TCXCOMMENT", "TCXDLG_ROLE", "TCXDLG_ROLE", "AdvGlowButton1", "AdvGlowButton2",
                                  "TCXCOMMENT"}));
 }
+
+// The Edit procedure and the row's own update are one save: the second refused
+// undoes the first, the refusal is shown and the card keeps the input.
+TEST_F(UiTest, SaveRefusedAfterTheEditProcedureWritesNothing)
+{
+    db().execute(QStringLiteral("CREATE EXCEPTION E_REFUSED 'Строка отклонена'"));
+    db().execute(QStringLiteral("CREATE TRIGGER T_REFUSE FOR ROLES BEFORE UPDATE AS BEGIN "
+                                "IF (OLD.COMMENT = 'отказ') THEN EXCEPTION E_REFUSED; END"));
+    db().commit();
+    TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+    Book b(ds, QStringLiteral("spRoles"));
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    const QString original = ds->fieldValue(QStringLiteral("ROLE_NAME")).toString();
+    bool stillOpen = false;
+    QString kept;
+    onNextDialog([&](TCustomDictFM *card) {
+        replaceText(lineOf(card, "ROLE_NAME"), QStringLiteral("Кассир"));
+        replaceText(lineOf(card, "COMMENT"), QStringLiteral("отказ"));   // the Edit passes, the post is refused
+        closeCard(card, Close::OkButton);
+    });
+    onNextDialog([&](TCustomDictFM *card) {
+        stillOpen = card->isVisible();
+        kept = lineOf(card, "ROLE_NAME")->text();
+        EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), original);
+        EXPECT_TRUE(scalar(QStringLiteral("select COMMENT from ROLES where ID = 2")).isNull());
+        replaceText(lineOf(card, "COMMENT"), QStringLiteral("пояснение"));
+        closeCard(card, Close::OkButton);
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(kept, QStringLiteral("Кассир"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Строка отклонена"))) << messages[0].text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QStringLiteral("Кассир"));
+    EXPECT_EQ(scalar(QStringLiteral("select COMMENT from ROLES where ID = 2")).toString(), QStringLiteral("пояснение"));
+}
