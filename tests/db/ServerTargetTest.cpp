@@ -72,8 +72,10 @@ TEST(ServerTarget, TwoWorkstationsMakeOrdersAtOnce)
         ASSERT_TRUE(s.waitForReadyRead(60000)) << s.readAllStandardError().toStdString();
         ASSERT_EQ(s.readLine().trimmed(), "ready");
     }
-    for (QProcess &s : stations)
+    for (QProcess &s : stations) {
         s.write("go\n");
+        s.waitForBytesWritten(5000);   // both start now, not the second after the first
+    }
     int made = 0, conflicts = 0;
     for (QProcess &s : stations) {
         ASSERT_TRUE(s.waitForFinished(240000));
