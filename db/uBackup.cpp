@@ -177,22 +177,33 @@ int userTables(TFbDatabase &db)
 // only its closing line counts as success.
 void lines(TService &svc, TSteps &steps)
 {
-    QStringList seen;
+    QStringList seen;   // the last lines, for the message when it failed
     bool finished = false, failed = false;
-    svc.read(false, [&](const char *data, unsigned len) {
-        for (const QByteArray &raw : QByteArray(data, int(len)).split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.isEmpty())
-                continue;
-            finished = finished || line.contains(QStringLiteral("finishing, closing, and going home")) ||   // restore
-                       line.contains(QStringLiteral("closing file, committing, and finishing"));        // backup
-            failed = failed || line.contains(QStringLiteral("ERROR")) || line.contains(QStringLiteral("Done with volume"));
-            seen << line;
-            if (seen.size() > 5)
-                seen.removeFirst();
-            steps.line(line);
-        }
+    auto take = [&](const QByteArray &raw) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            return;
+        finished = finished || line.contains(QStringLiteral("finishing, closing, and going home")) ||   // restore
+                   line.contains(QStringLiteral("closing file, committing, and finishing"));        // backup
+        failed = failed || line.contains(QStringLiteral("ERROR")) || line.contains(QStringLiteral("Done with volume"));
+        seen << line;
+        if (seen.size() > 5)
+            seen.removeFirst();
+        steps.line(line);
+    };
+    QByteArray pending;
+    // Whatever output is there at each ask, not a line per ask: the engine's run
+    // then never waits for us to fetch its next line.
+    svc.read(true, [&](const char *data, unsigned len) {
+        pending.append(data, int(len));
+        const int last = pending.lastIndexOf('\n');
+        if (last < 0)
+            return;
+        for (const QByteArray &raw : pending.left(last).split('\n'))
+            take(raw);
+        pending.remove(0, last + 1);
     });
+    take(pending);
     if (failed || !finished)
         throw EDatabaseError(seen.join(QLatin1Char('\n')));
 }
