@@ -39,16 +39,20 @@ QString statusText(const IStatus *status)
     throw EDatabaseError(statusText(st), gds, sqlcode);
 }
 
-// A write that met another connection's write of the same row.
+// A write that met another connection's write of the same row. A wait that ran
+// out of time is not one: the row is held for longer than running again would help.
 bool isWriteConflict(const FbException &e)
 {
+    bool conflict = false;
     for (const intptr_t *v = e.getStatus()->getErrors(); v && *v != isc_arg_end;) {
-        if (v[0] == isc_arg_gds &&
-            (v[1] == isc_update_conflict || v[1] == isc_lock_conflict || v[1] == isc_deadlock || v[1] == isc_lock_timeout))
-            return true;
+        if (v[0] == isc_arg_gds) {
+            if (v[1] == isc_lock_timeout)
+                return false;
+            conflict = conflict || v[1] == isc_update_conflict || v[1] == isc_lock_conflict || v[1] == isc_deadlock;
+        }
         v += v[0] == isc_arg_cstring ? 3 : 2;
     }
-    return false;
+    return conflict;
 }
 
 constexpr int kConflictAttempts = 10;

@@ -15,6 +15,18 @@ protected:
     }
     QString postfix() { return scalar(QStringLiteral("select PVALUE from CONFIG where PNAME = 'ORDERSPOSTFIX'")).toString(); }
     static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // The other workstation runs a statement and commits, on a thread of its own.
+    static std::thread runIn(TFbDatabase &other, const QString &sql, QVariant &id, QString &error)
+    {
+        return std::thread([&other, sql, &id, &error] {
+            try {
+                id = other.execute(sql).value(0);
+                other.commit();
+            } catch (const EDatabaseError &e) {
+                error = e.message();
+            }
+        });
+    }
 };
 
 TEST_F(ConcurrentWrite, AnOrderMadeWhileAnotherIsUncommittedWaitsAndTakesTheNextNumber)
@@ -25,14 +37,7 @@ TEST_F(ConcurrentWrite, AnOrderMadeWhileAnotherIsUncommittedWaitsAndTakesTheNext
     const QVariant first = db().execute(QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty")).value(0);
     QVariant second;
     QString error;
-    std::thread t([&] {
-        try {
-            second = other.execute(QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty")).value(0);
-            other.commit();
-        } catch (const EDatabaseError &e) {
-            error = e.message();
-        }
-    });
+    std::thread t = runIn(other, QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty"), second, error);
     pause();
     db().commitRetaining();
     t.join();
@@ -64,14 +69,7 @@ TEST_F(ConcurrentWrite, TheCounterIsNotReadBeforeItIsHeld)
     const QVariant first = db().execute(QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty")).value(0);
     QVariant second;
     QString error;
-    std::thread t([&] {
-        try {
-            second = other.execute(QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty")).value(0);
-            other.commit();
-        } catch (const EDatabaseError &e) {
-            error = e.message();
-        }
-    });
+    std::thread t = runIn(other, QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty"), second, error);
     pause();
     db().commitRetaining();
     pause();
@@ -81,4 +79,23 @@ TEST_F(ConcurrentWrite, TheCounterIsNotReadBeforeItIsHeld)
     EXPECT_EQ(orderNumber(first), QStringLiteral("A-001"));
     EXPECT_EQ(orderNumber(second), QStringLiteral("A-002"));
     EXPECT_EQ(postfix(), QStringLiteral("003"));
+}
+
+// Two workstations booking a car of a model neither has stored yet: the model is
+// stored once, and both orders are saved.
+TEST_F(ConcurrentWrite, ANewModelNamedOnTwoWorkstationsAtOnceIsStoredOnce)
+{
+    TFbDatabase other;
+    other.connect(sameFile());
+    const QString add = QStringLiteral("EXECUTE PROCEDURE spMODAutoEdit(NULL, 'Нива')");
+    const QVariant mine = db().execute(add).value(0);   // not committed yet
+    QVariant theirs;
+    QString error;
+    std::thread t = runIn(other, add, theirs, error);
+    pause();
+    db().commitRetaining();
+    t.join();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(theirs, mine);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MODAUTO where MOD_NAME = 'Нива'")).toInt(), 1);
 }

@@ -108,6 +108,9 @@ TEST(ServerTarget, TwoWorkstationsMakeOrdersAtOnce)
     EXPECT_TRUE(numbers == expected) << "missing: " << listed(expected - numbers) << "; unexpected: "
                                      << listed(numbers - expected);
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("ORDERSPOSTFIX")), QStringLiteral("%1").arg(2 * kEach + 1, 3, 10, QLatin1Char('0')));
+    // The model and colour both workstations named are stored once.
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from MODAUTO where MOD_NAME = 'Лада'")).value(0).value(0).toInt(), 1);
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from COLAUTO where COL_NAME = 'белый'")).value(0).value(0).toInt(), 1);
     std::cout << "[ figures  ] orders made " << made << ", rows " << rows.size() << ", distinct numbers "
               << numbers.size() << ", conflicts met and run again " << conflicts << std::endl;
     QFile::remove(file);
