@@ -1,4 +1,5 @@
 #include "app/uApplication.h"
+#include "app/uBackupActions.h"
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "db/uDataDM.h"
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
         MainFM = &main;
         main.showMaximized();
         rc = app.exec();
+        if (rc == 0)
+            BackupActions::backupAtExit();   // a normal end: the day's backup
         // Child windows go with the main window, before the data module.
     }
     DataDM = nullptr;

@@ -1,6 +1,7 @@
 #include "app/uMainFM.h"
 
 #include "app/uAboutFM.h"
+#include "app/uBackupActions.h"
 #include "app/uLoginFM.h"
 #include "app/uOptionsFM.h"
 #include "app/uScriptFM.h"
@@ -102,6 +103,11 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     actExit = makeAction(QStringLiteral("actExit"), QStringLiteral("Выход"), false,
                          tileIcon(QStringLiteral("×"), QColor(160, 60, 60)));
 
+    actBackup = makeAction(QStringLiteral("actBackup"), QStringLiteral("Резервная копия…"), false,
+                           tileIcon(QStringLiteral("⇩"), QColor(60, 110, 90)));
+    actRestore = makeAction(QStringLiteral("actRestore"), QStringLiteral("Восстановить из копии…"), false,
+                            tileIcon(QStringLiteral("⇧"), QColor(110, 90, 60)));
+
     ToolBar = addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setIconSize(QSize(32, 32));
@@ -120,6 +126,9 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
                 b->installEventFilter(this);
 
     QMenu *mFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    mFile->addAction(actBackup);
+    mFile->addAction(actRestore);
+    mFile->addSeparator();
     mFile->addAction(actChangeUser);
     mFile->addSeparator();
     mFile->addAction(actExit);
@@ -153,6 +162,18 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     });
     connect(actChangeUser, &QAction::triggered, this, [this] { changeUser(); });
     connect(actExit, &QAction::triggered, this, [this] { exitProgram(); });
+    for (QAction *a : {actBackup, actRestore})
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (!mayAdministerUsers(CurrentUserID)) {
+                showMessage(this, QStringLiteral("Доступ запрещён"),
+                            QStringLiteral("Резервные копии доступны только администратору."), QMessageBox::Warning);
+                return;
+            }
+            if (a == actBackup)
+                BackupActions::backupNow(this);
+            else
+                BackupActions::restoreNow(this);
+        });
     actShowScript->setVisible(false);
 }
 
@@ -238,6 +259,8 @@ void TMainFM::applyUserRights()
 {
     const bool admin = mayAdministerUsers(CurrentUserID);
     actShowUsers->setEnabled(admin);
+    actBackup->setEnabled(admin);
+    actRestore->setEnabled(admin);
     if (!admin)
         if (TfmBase *w = childOf(TUsersFM::staticMetaObject)) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))

@@ -34,6 +34,8 @@ public:
     QAction *actAbout = nullptr;
     QAction *actChangeUser = nullptr;
     QAction *actExit = nullptr;
+    QAction *actBackup = nullptr;    // "Резервная копия…", administrators only
+    QAction *actRestore = nullptr;   // "Восстановить из копии…", administrators only
 
     // "Шиномонтаж [user]".
     static QString captionFor(const QString &userName);

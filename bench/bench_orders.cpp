@@ -6,6 +6,7 @@
 // delivered script changes; bench/orders_vs_isql.sh times isql-fb on the same file.
 
 #include "bench/BenchSupport.h"
+#include "bench/OrdersDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,91 +19,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
-
-// One block fills everything: a round trip per row would time the client, not the data.
-QString fillSql()
-{
-    return QString::fromUtf8(R"(
-EXECUTE BLOCK AS
-  DECLARE I INTEGER;
-  DECLARE K INTEGER;
-  DECLARE O INTEGER;
-  DECLARE P INTEGER;
-BEGIN
-  I = 1;
-  WHILE (I <= 20) DO BEGIN
-    INSERT INTO MODAUTO (MOD_NAME) VALUES ('Модель ' || :I);
-    INSERT INTO COLAUTO (COL_NAME) VALUES ('Цвет ' || :I);
-    I = I + 1;
-  END
-  I = 1;
-  WHILE (I <= 12) DO BEGIN
-    INSERT INTO SERV (SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE)
-    VALUES ('Услуга ' || :I, 150 * :I, 20, 1 + MOD(:I, 2), 10);
-    INSERT INTO EMPLS (EMPL_NAME) VALUES ('Мастер ' || :I);
-    I = I + 1;
-  END
-  I = 1;
-  WHILE (I <= 5000) DO BEGIN
-    INSERT INTO AUTO (GOSNUM, ID_MODEL, ID_COLOR, VIN, DRIVE)
-    VALUES ('А' || :I || 'ВС77', 1 + MOD(:I, 20), 1 + MOD(:I, 20), 'XTA' || :I, 'передний');
-    INSERT INTO CUST (CUST_NAME, FACT_ADDR, PHONES)
-    VALUES ('Клиент ' || :I, 'г. Москва, ул. Садовая, д. ' || :I, '+7 900 ' || :I);
-    I = I + 1;
-  END
-  I = 1;
-  WHILE (I <= )") + QString::number(kOrders) + QString::fromUtf8(R"() DO BEGIN
-    INSERT INTO ORDERS (ID_STAT, MODE, PERF_DATE, ACTIV_DATE, CLOSE_DATE, ID_AUTO, ID_CUST, COMMENT)
-    VALUES (1 + MOD(:I, 4), 2, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP,
-            CASE WHEN MOD(:I, 4) = 0 THEN CURRENT_TIMESTAMP END,
-            1 + MOD(:I, 5000), 1 + MOD(:I * 7, 5000), 'заказ ' || :I)
-    RETURNING ID INTO :O;
-    K = 0;
-    WHILE (K < 3) DO BEGIN
-      INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL, CNT)
-      VALUES (:O, 1 + MOD(:I + :K * 4, 12), 1 + MOD(:I + :K, 12), 1 + MOD(:I, 3));
-      K = K + 1;
-    END
-    INSERT INTO PAY (PAYNUM, PAYDATE, ID_TYPE, DEBT, PAYMENT, DEBTBALANCE)
-    VALUES ('Платеж ' || :I, CURRENT_TIMESTAMP, 1, 1000, 400, 600)
-    RETURNING ID INTO :P;
-    INSERT INTO ORDPAY (ID_ORD, ID_PAY) VALUES (:O, :P);
-    I = I + 1;
-  END
-END)");
-}
-
 QString gFolder;   // the cached database's application data folder
-
-// Builds the filled database once per set of scripts; later runs reuse it.
-QString filledDatabase()
-{
-    const QString folder = benchDataFolder(QStringLiteral("orders100k"));
-    if (QFile::exists(folder + QStringLiteral("filled")))
-        return folder;
-    QDir(folder).removeRecursively();
-    {
-        TDataDM dm(benchOptions(folder, true));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not start");
-    }
-    // Synchronous page writes would make the fill wait on the disk for minutes;
-    // the reads measured here do not care. Without gfix the fill is just slower.
-    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
-                                               folder + QStringLiteral("db/database.fdb")});
-    {
-        TDataDM dm(benchOptions(folder, false));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "filling %d orders ...\n", kOrders);
-        dm.db().execute(fillSql());
-        dm.db().commit();
-    }
-    QFile marker(folder + QStringLiteral("filled"));
-    marker.open(QIODevice::WriteOnly);
-    return folder;
-}
 
 TDataDM &dm()
 {

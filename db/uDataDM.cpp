@@ -152,6 +152,20 @@ TListDataset *TDataDM::addDataset(const QString &name, const QString &selectSql,
     return ds;
 }
 
+TConnectionParams TDataDM::connectionParams() const
+{
+    TConnectionParams p = FOptions.connection;
+    if (embedded())
+        p.target = FullDBFileName;
+    return p;
+}
+
+void TDataDM::closeDatasets()
+{
+    for (TListDataset *ds : std::as_const(FDatasets))
+        ds->close();
+}
+
 TListDataset *TDataDM::dataset(const QString &name) const { return FDatasets.value(name.toLower()); }
 
 QStringList TDataDM::datasetNames() const

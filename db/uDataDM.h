@@ -51,6 +51,12 @@ public:
     bool UpdateDatabase();
 
     TFbDatabase &db() { return FDb; }
+    // The connection as made (the embedded file's path filled in), and whether it is
+    // the embedded file.
+    TConnectionParams connectionParams() const;
+    bool embedded() const { return FOptions.connection.target.isEmpty(); }
+    // Closes every dataset, before the connection goes away.
+    void closeDatasets();
     TQuery &Query() { return *FQuery; }
 
     // Datasets by component name, case-insensitive. Null when absent.

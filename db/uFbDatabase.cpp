@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace Firebird;
@@ -38,6 +40,24 @@ QString statusText(const IStatus *status)
     int sqlcode = v ? isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)) : 0;
     throw EDatabaseError(statusText(st), gds, sqlcode);
 }
+
+// A write that met another connection's write of the same row. A wait that ran
+// out of time is not one: the row is held for longer than running again would help.
+bool isWriteConflict(const FbException &e)
+{
+    bool conflict = false;
+    for (const intptr_t *v = e.getStatus()->getErrors(); v && *v != isc_arg_end;) {
+        if (v[0] == isc_arg_gds) {
+            if (v[1] == isc_lock_timeout)
+                return false;
+            conflict = conflict || v[1] == isc_update_conflict || v[1] == isc_lock_conflict || v[1] == isc_deadlock;
+        }
+        v += v[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return conflict;
+}
+
+constexpr int kConflictAttempts = 10;
 
 // A status wrapper per call site keeps things re-entrant and leak-free.
 struct Status {
@@ -175,9 +195,11 @@ EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode)
 // ---------------------------------------------------------------------------
 
 struct TFbDatabase::Impl {
+    static constexpr int kLockTimeoutSeconds = 10;
     IAttachment *att = nullptr;
     ITransaction *tra = nullptr;
     quint64 metaGen = 0;
+    int conflicts = 0;
 
     struct WorkLevel {
         std::vector<std::pair<const void *, std::function<void()>>> restores;
@@ -191,10 +213,15 @@ struct TFbDatabase::Impl {
         if (!tra) {
             Status s;
             // read committed: one long-lived transaction still sees its own commits
-            // and never blocks; nowait: a lock conflict is an error, not a hang.
-            static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                                isc_tpb_rec_version, isc_tpb_nowait};
-            tra = att->startTransaction(&s, sizeof tpb, tpb);
+            // and readers never block. A row another workstation is writing is
+            // waited for, a bounded time: every call commits at once, so the wait
+            // is short, and a lock error would only tell the user to try again.
+            IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0);
+            for (unsigned char tag : {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait})
+                tpb->insertTag(&s, tag);
+            tpb->insertInt(&s, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+            tra = att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
+            tpb->dispose();
         }
         return tra;
     }
@@ -295,6 +322,7 @@ void TFbDatabase::disconnect()
 bool TFbDatabase::connected() const { return d->att != nullptr; }
 quint64 TFbDatabase::metadataGeneration() const { return d->metaGen; }
 bool TFbDatabase::inTransaction() const { return d->tra != nullptr; }
+int TFbDatabase::conflictsResolved() const { return d->conflicts; }
 
 void TFbDatabase::commit()
 {
@@ -723,23 +751,31 @@ QVariantList TFbStatement::execute(const QVariantList &params)
 {
     Status s;
     QVariantList result;
-    try {
-        ITransaction *tra = d->db->transaction();
-        InputMessage in;
-        in.build(d->stmt, params, &s);
-        std::vector<unsigned char> out(d->outLength ? d->outLength : 1);
-        d->stmt->execute(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
-                         d->columns.empty() ? nullptr : d->outMeta, d->columns.empty() ? nullptr : out.data());
-        if (d->ddl)
-            ++d->db->metaGen;
-        // A statement that committed or rolled back the transaction itself is not
-        // used by the program, so the handle stays valid here.
-        for (const Column &c : d->columns)
-            result.push_back(d->readColumn(out.data(), c, tra));
-    } catch (const FbException &e) {
-        raise(e);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ITransaction *tra = d->db->transaction();
+            InputMessage in;
+            in.build(d->stmt, params, &s);
+            std::vector<unsigned char> out(d->outLength ? d->outLength : 1);
+            d->stmt->execute(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
+                             d->columns.empty() ? nullptr : d->outMeta, d->columns.empty() ? nullptr : out.data());
+            if (d->ddl)
+                ++d->db->metaGen;
+            // A statement that committed or rolled back the transaction itself is not
+            // used by the program, so the handle stays valid here.
+            for (const Column &c : d->columns)
+                result.push_back(d->readColumn(out.data(), c, tra));
+            return result;
+        } catch (const FbException &e) {
+            // Another workstation wrote the same row (the order counter above all) and
+            // committed while we waited: the engine undid this statement as a whole,
+            // so it runs again on the newer data.
+            if (attempt >= kConflictAttempts || !isWriteConflict(e))
+                raise(e);
+            ++d->db->conflicts;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        }
     }
-    return result;
 }
 
 void TFbStatement::forEachRow(const QVariantList &params, const std::function<void(QVariantList &&)> &onRow)

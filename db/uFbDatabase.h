@@ -95,6 +95,8 @@ public:
     // procedure versions they were prepared against) and by every disconnect:
     // holders of prepared statements prepare again when it changed.
     quint64 metadataGeneration() const;
+    // Statements run again after meeting another connection's write of the same row.
+    int conflictsResolved() const;
 
     struct Impl;
     Impl *impl() const { return d.get(); }

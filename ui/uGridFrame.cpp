@@ -2,6 +2,7 @@
 #include "ui/uBaseForm.h"
 #include "ui/uBaseSingleForm.h"
 #include "ui/uCaptionFile.h"
+#include "ui/uCsvExport.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uMessages.h"
 
@@ -289,6 +290,11 @@ TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
         if (auto *b = qobject_cast<QToolButton *>(sToolBar1->widgetForAction(a)))
             b->setFixedSize(40, 40);
     }
+    actExportCsv = makeAction(QStringLiteral("Экспорт в CSV…"), QStringLiteral("actExportCsv"), QStyle::SP_DialogSaveButton);
+    sToolBar1->addSeparator();
+    sToolBar1->addAction(actExportCsv);
+    if (auto *b = qobject_cast<QToolButton *>(sToolBar1->widgetForAction(actExportCsv)))
+        b->setFixedSize(40, 40);
     inner->addWidget(sToolBar1);
 
     GridView = new TGridView(gbGrid);
@@ -301,6 +307,14 @@ TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
     connect(actAdd, &QAction::triggered, this, [this] { FHandlers.contains(actAdd) ? FHandlers[actAdd]() : Add(); });
     connect(actEdit, &QAction::triggered, this, [this] { FHandlers.contains(actEdit) ? FHandlers[actEdit]() : Edit(); });
     connect(actDel, &QAction::triggered, this, [this] { FHandlers.contains(actDel) ? FHandlers[actDel]() : Delete(); });
+    GridView->addAction(actExportCsv);
+    GridView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(actExportCsv, &QAction::triggered, this, [this] {
+        QString title;   // the list window's caption names the file
+        for (QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
+            title = w->windowTitle();
+        CsvExport::exportGrid(this, GridView, title);
+    });
     connect(GridView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         if (GridView->sourceRow(i) >= 0)
             DblClick();

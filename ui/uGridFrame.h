@@ -92,6 +92,7 @@ public:
     QAction *actRefresh = nullptr;
     QToolBar *sToolBar1 = nullptr;
     QAction *actDblClick = nullptr;
+    QAction *actExportCsv = nullptr;   // "Экспорт в CSV…": tool bar and the grid's context menu
     TFooterBar *Footer = nullptr;
 
     QString ProcName;

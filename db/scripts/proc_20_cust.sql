@@ -302,6 +302,14 @@ AS
 BEGIN
   ID = NULL;
   SELECT ID FROM COLAUTO WHERE COL_NAME = :COL_NAME INTO :ID;
+  IF (ID IS NULL) THEN
+  BEGIN
+    /* Another workstation may be making the same name right now: queue behind
+       it on the order counter's row (the gate every workstation shares) and
+       look again, so that the name is stored once. */
+    UPDATE CONFIG SET PVALUE = PVALUE WHERE PNAME = 'ORDERSPOSTFIX';
+    SELECT ID FROM COLAUTO WHERE COL_NAME = :COL_NAME INTO :ID;
+  END
   UPDATE OR INSERT INTO COLAUTO (ID, COL_NAME)
   VALUES (:ID, :COL_NAME)
   MATCHING (ID)
@@ -352,6 +360,14 @@ AS
 BEGIN
   ID = NULL;
   SELECT ID FROM MODAUTO WHERE MOD_NAME = :MOD_NAME INTO :ID;
+  IF (ID IS NULL) THEN
+  BEGIN
+    /* Another workstation may be making the same name right now: queue behind
+       it on the order counter's row (the gate every workstation shares) and
+       look again, so that the name is stored once. */
+    UPDATE CONFIG SET PVALUE = PVALUE WHERE PNAME = 'ORDERSPOSTFIX';
+    SELECT ID FROM MODAUTO WHERE MOD_NAME = :MOD_NAME INTO :ID;
+  END
   UPDATE OR INSERT INTO MODAUTO (ID, MOD_NAME)
   VALUES (:ID, :MOD_NAME)
   MATCHING (ID)

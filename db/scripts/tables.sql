@@ -504,6 +504,10 @@ BEGIN
   IF (NEW.ID IS NULL) THEN
     NEW.ID = GEN_ID(GEN_ORDERS, 1);
   NEW.SYS_CREATE_DATE = CURRENT_TIMESTAMP;
+  /* Hold the counter before reading it: another workstation that advances it
+     meanwhile makes this insert wait and run again, instead of both orders
+     taking the same number. The value itself is left as it is. */
+  UPDATE CONFIG SET PVALUE = PVALUE WHERE PNAME = 'ORDERSPOSTFIX';
   /* The number is always ours, whatever the insert carried. A missing key
      gives a null number; a prefix and postfix longer than 10 characters
      together fail the insert with a truncation error. */

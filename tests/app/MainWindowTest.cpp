@@ -1,11 +1,18 @@
 #include "AppTest.h"
 
+#include "app/uBackupActions.h"
 #include "app/uMainFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
 
+#include "db/uBackup.h"
+
 #include <QAction>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -240,4 +247,48 @@ TEST_F(MainWindowTest, ToolBarTipsOnlyForActionsWithAHint)
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
     }
     QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, BackupAndRestoreFromTheFileMenuForAdministratorsOnly)
+{
+    const int operatorId = addUser(QStringLiteral("Оператор1"), 2);
+    {
+        TMainFM &op = open(false, operatorId, QStringLiteral("u"));
+        EXPECT_FALSE(op.actBackup->isEnabled());
+        EXPECT_FALSE(op.actRestore->isEnabled());
+        main.reset();
+    }
+    messages.clear();
+    TMainFM &m = open();
+    const QList<QAction *> fileMenu = m.menuBar()->actions().first()->menu()->actions();
+    EXPECT_EQ(fileMenu.indexOf(m.actBackup), 0);
+    EXPECT_EQ(fileMenu.indexOf(m.actRestore), 1);
+    EXPECT_EQ(m.actBackup->text(), QStringLiteral("Резервная копия…"));
+    EXPECT_EQ(m.actRestore->text(), QStringLiteral("Восстановить из копии…"));
+
+    m.actBackup->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.back().text.startsWith(QStringLiteral("Резервная копия сохранена"))) << messages.back().text.toStdString();
+    const QStringList made = QDir(Backup::folder(dm())).entryList({QStringLiteral("*.fbk")});
+    ASSERT_EQ(made.size(), 1);
+    const QString file = Backup::folder(dm()) + made.first();
+
+    dm().SetConfigString(QStringLiteral("ORDERSNUM"), QStringLiteral("Б-"));
+    ASSERT_TRUE(m.showChild(m.actShowUsers));
+    BackupActions::setFileChooser([&](QWidget *, const QString &) { return file; });
+    const auto done = qScopeGuard([] { BackupActions::setFileChooser(nullptr); });
+
+    answers = {QMessageBox::Cancel};   // the question is answered no: nothing happens
+    m.actRestore->trigger();
+    EXPECT_EQ(m.children().size(), 1);
+    EXPECT_EQ(dm().GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("Б-"));
+
+    messages.clear();
+    m.actRestore->trigger();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.front().caption, QStringLiteral("Подтверждение"));
+    EXPECT_TRUE(messages.back().text.startsWith(QStringLiteral("База данных восстановлена"))) << messages.back().text.toStdString();
+    EXPECT_TRUE(m.children().isEmpty());
+    EXPECT_EQ(dm().GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("A-"));
+    EXPECT_TRUE(m.actBackup->isEnabled());
 }
