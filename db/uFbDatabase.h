@@ -58,6 +58,8 @@ public:
     void commitRetaining(); // durable now, cursors and snapshot stay
     void rollback();
     bool inTransaction() const;
+    // Asks the statement running on another thread to stop with an error.
+    void cancelOperation();
 
     // Runs one statement of any kind; returns the output row of an EXECUTE PROCEDURE
     // or singleton select, if any.

@@ -71,7 +71,7 @@ TEST_F(ScriptConsoleTest, QueryFillsTheGridInEqualColumns)
 {
     fm->resize(1000, 600);
     fm->show();
-    fm->grScript->resize(600, 300);
+    fm->grScript->setFixedWidth(600);   // the window lays out while the query runs
     fm->Memo1->setPlainText(QStringLiteral("select ID, USER_NAME, STATE from USERS;"));
     ASSERT_TRUE(fm->runScript());
     EXPECT_EQ(headers(), (QStringList{"ID", "USER_NAME", "STATE"}));

@@ -157,6 +157,7 @@ TEST_F(StartupTest, DeveloperModeRebuildsTheSameDatabaseAndKeepsTheFiles)
 
 TEST_F(StartupTest, BrokenUpgradeFileIsReportedLoggedKeptAndStopsTheRun)
 {
+    { TDataDM first(options()); }   // an installed database that later files upgrade
     marker(QStringLiteral("script_proc001.sql"));
     file(QStringLiteral("script_proc002.sql"),
          QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'half');\n\nINSERT INTO NOWHERE VALUES (1);\n"
