@@ -1,8 +1,11 @@
 #include "tests/common/TestDb.h"
 
+#include "db/uScriptRunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,6 +245,119 @@ TEST_F(StartupTest, UnusableDatabaseEndsWithOneE1001AndNoHalfMadeFile)
     EXPECT_TRUE(reported.isEmpty());
 }
 
+TEST_F(StartupTest, FailedFirstBuildIsDiscardedAndTheNextStartBuildsAfresh)
+{
+    marker(QStringLiteral("script_tab001.sql"));
+    file(QStringLiteral("script_proc001.sql"),
+         QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'half');\nCREATE TABLE BROKEN (;\n"));
+    {
+        TDataDM dm(options());
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("script_proc001.sql, строка 2"))) << reported[0].toStdString();
+        EXPECT_EQ(reported[1], QString::fromUtf8(E1001Text));
+        EXPECT_TRUE(dm.initErrorDetails().contains(QDir::toNativeSeparators(dbFile())));
+        QFile log(dm.upgradeLogFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("script_proc001.sql, строка 2")));
+    }
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
+    EXPECT_EQ(left(), (QStringList{"script_proc001.sql", "script_tab001.sql"}));
+
+    marker(QStringLiteral("script_proc001.sql"));   // mended
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(ran(dm), (QStringList{"script_tab001.sql", "script_proc001.sql"}));
+    EXPECT_TRUE(left().isEmpty());
+}
+
+namespace {
+// How another OS account looks to the engine: its login name on the attach.
+struct TAccount {
+    explicit TAccount(const char *name) { qputenv("ISC_USER", name); }
+    ~TAccount() { qunsetenv("ISC_USER"); }
+};
+} // namespace
+
+TEST_F(StartupTest, DatabaseMadeUnderAnotherAccountIsUsable)
+{
+    // made by the program under one account (the whole delivered schema), then
+    // opened under another
+    QDir from(TestDb::scriptsFolder());
+    for (const QString &f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(from.filePath(f), scripts() + f));
+    {
+        TAccount a("KASSA1");
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+        dm.SetConfigString(QStringLiteral("MADE_BY"), QStringLiteral("KASSA1"));
+    }
+    {
+        TAccount a("KASSA2");
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+        EXPECT_EQ(dm.GetConfigString(QStringLiteral("MADE_BY")), QStringLiteral("KASSA1"));
+        EXPECT_EQ(dm.db().select(QStringLiteral("select USER_NAME from spUsersActiveSelect")).size(), 1);
+        dm.Query().execProc(QStringLiteral("spRolesEdit"), {QVariant(), QStringLiteral("Кассир"), QVariant()});
+    }
+
+    // a file whose objects an earlier version left owned by the account that made it
+    QDir(app()).removeRecursively();
+    QDir().mkpath(app() + QStringLiteral("db"));
+    {
+        const TConnectionParams old{dbFile(), QStringLiteral("KASSA1"), {}};
+        TFbDatabase::createDatabase(old);
+        TFbDatabase db;
+        db.connect(old);
+        QFile cfg(QStringLiteral(":/db/config.sql"));
+        ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+        TScriptRunner(&db).run(QString::fromUtf8(cfg.readAll()));
+        ASSERT_EQ(db.select(QStringLiteral("select trim(RDB$OWNER_NAME) from RDB$RELATIONS where RDB$RELATION_NAME = 'CONFIG'"))
+                      .value(0).value(0).toString(), QStringLiteral("KASSA1"));
+    }
+    for (const QString &f : QDir(scripts()).entryList(QDir::Files))
+        QFile::remove(scripts() + f);
+    TAccount a("KASSA2");
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("A-"));
+    dm.db().execute(QStringLiteral("update CONFIG set PVALUE = 'Б-' where PNAME = 'ORDERSNUM'"));
+}
+
+TEST_F(StartupTest, DamagedDatabaseEndsWithE1001NamingTheCauseAndTheFile)
+{
+    QDir().mkpath(app() + QStringLiteral("db"));
+    ASSERT_TRUE(QFile::copy(TestDb::templateFile(), dbFile()));
+    QFile::setPermissions(dbFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        // pages past the configuration's, overwritten as a failing disk leaves them
+        QFile f(dbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 8192;
+        QRandomGenerator gen(12);
+        QByteArray junk(int(8192 * (pages / 4)), Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(gen.bounded(256));
+        f.seek(8192 * (pages * 2 / 3));
+        f.write(junk);
+    }
+    QStringList failures;
+    auto o = options();
+    o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
+    TDataDM dm(o);
+    EXPECT_TRUE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();   // no raw engine text on its own
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("Причина: "))) << failures[1].toStdString();
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("Файл: ") + QDir::toNativeSeparators(dbFile())))
+        << failures[1].toStdString();
+}
+
 TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)
 {
     const struct {
@@ -306,6 +422,59 @@ TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
         EXPECT_TRUE(dm.initFailed());
         EXPECT_EQ(dm.iRetry, 5);
         EXPECT_EQ(reported, QStringList{QString::fromUtf8(E1001Text)});
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
+
+TEST_F(ProcessTest, DeveloperModeKeepsADatabaseAnotherProgramHasOpen)
+{
+    dm().SetConfigString(QStringLiteral("KEEP"), QStringLiteral("да"));
+    const QString folder = FDb->folder();
+    auto o = FDb->options();
+    FDb->dm().db().disconnect();
+    QProcess holder;
+    holder.start(helper(), {QStringLiteral("hold"), folder});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    QStringList reported;
+    o.reportError = [&](const QString &t) { reported << t; };
+    o.developerMode = true;
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("не удалена"))) << reported[0].toStdString();
+        EXPECT_TRUE(reported[0].contains(QDir::toNativeSeparators(o.appDataFolder + QStringLiteral("db/database.fdb"))));
+        EXPECT_EQ(reported[1], QString::fromUtf8(E1001Text));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    o.developerMode = false;
+    TDataDM dm(o);
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("KEEP")), QStringLiteral("да"));
+}
+
+TEST_F(ProcessTest, EnginesWithDifferentLockFoldersNeverShareAFile)
+{
+    const QString folder = FDb->folder();
+    auto o = FDb->options();
+    FDb->dm().db().disconnect();
+    QTemporaryDir otherLocks;
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), otherLocks.path());   // as another account's program
+    holder.setProcessEnvironment(env);
+    holder.start(helper(), {QStringLiteral("hold"), folder});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    QStringList failures;
+    o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(failures.size(), 2);
+        EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
+        EXPECT_TRUE(failures[1].contains(QStringLiteral("database.fdb"))) << failures[1].toStdString();
     }
     holder.kill();
     holder.waitForFinished();
