@@ -109,7 +109,8 @@ TDataDM::~TDataDM()
     FDatasets.clear();
     try {
         FDb.disconnect();
-    } catch (const EDatabaseError &) {
+    } catch (...) {
+        // a destructor never throws; the engine keeps what was committed
     }
 }
 
@@ -300,7 +301,7 @@ void TDataDM::discardBuiltDatabase()
     FConfig->close();
     try {
         FDb.disconnect();
-    } catch (const EDatabaseError &) {
+    } catch (...) {
     }
     QFile::remove(buildingFileName());
     FDeferredDeletes.clear();

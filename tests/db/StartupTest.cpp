@@ -479,3 +479,39 @@ TEST_F(ProcessTest, EnginesWithDifferentLockFoldersNeverShareAFile)
     holder.kill();
     holder.waitForFinished();
 }
+
+TEST_F(ProcessTest, FullDiskDuringTheFirstStartKeepsNothingHalfMade)
+{
+    const QString folder = FDb->folder() + QStringLiteral("full/");
+    QDir().mkpath(folder + QStringLiteral("prog/scripts"));
+    const auto deliver = [&] {
+        QDir from(TestDb::scriptsFolder());
+        for (const QString &f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            QFile::copy(from.filePath(f), folder + QStringLiteral("prog/scripts/") + f);
+    };
+    // the disk fills while the configuration, the tables and the procedures go in
+    for (const char *limit : {"1500000", "2600000", "3000000"}) {
+        SCOPED_TRACE(limit);
+        deliver();
+        QProcess p;
+        p.start(helper(), {QStringLiteral("start"), folder, QString::fromLatin1(limit)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);   // no abort
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("File too large"))) << out.toStdString();   // the cause, in words
+        EXPECT_TRUE(out.contains(QString::fromUtf8(E1001Text))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(QStringLiteral("failed=1\n"))) << out.toStdString();
+        EXPECT_TRUE(QDir(folder + QStringLiteral("db")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(folder + QStringLiteral("prog/scripts")).entryList(QDir::Files).size(), 3);
+    }
+    // with room again the next start builds the database
+    TDataDM::Options o;
+    o.appDataFolder = folder;
+    o.programFolder = folder + QStringLiteral("prog/");
+    QStringList reported;
+    o.reportError = [&](const QString &t) { reported << t; };
+    TDataDM dm(o);
+    EXPECT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from USERS")).value(0).value(0).toInt(), 1);
+}
