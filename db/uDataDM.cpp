@@ -7,12 +7,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <fcntl.h>
@@ -411,7 +411,8 @@ bool TDataDM::UpdateDatabase()
         return true;
     } catch (const std::exception &e) {
         const auto *de = dynamic_cast<const EDatabaseError *>(&e);
-        qWarning("%s", qPrintable(de ? de->message() : QString::fromUtf8(e.what())));
+        FUpgradeError = de ? de->message() : QString::fromUtf8(e.what());
+        qWarning("%s", qPrintable(FUpgradeError));
         return false;
     }
 }

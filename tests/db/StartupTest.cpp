@@ -380,6 +380,19 @@ TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)
 class ProcessTest : public DbTest {
 protected:
     static QString helper() { return QStringLiteral(VELMORA_TEST_BIN "/tst_dbprocess"); }
+    // Hands the test's database to another process that keeps it open (with the
+    // engine's lock files in lockFolder when given).
+    void handOver(QProcess &holder, const QString &lockFolder = {})
+    {
+        FDb->dm().db().disconnect();
+        if (!lockFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+            holder.setProcessEnvironment(env);
+        }
+        holder.start(helper(), {QStringLiteral("hold"), FDb->folder()});
+        ASSERT_TRUE(holder.waitForReadyRead(60000));
+    }
 };
 
 TEST_F(ProcessTest, WritesSurviveAKilledProgram)
@@ -409,12 +422,9 @@ TEST_F(ProcessTest, WritesSurviveAKilledProgram)
 
 TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
 {
-    const QString folder = FDb->folder();
     auto o = FDb->options();
-    FDb->dm().db().disconnect();
     QProcess holder;
-    holder.start(helper(), {QStringLiteral("hold"), folder});
-    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    handOver(holder);
     QStringList reported;
     o.reportError = [&](const QString &t) { reported << t; };
     {
@@ -430,12 +440,9 @@ TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
 TEST_F(ProcessTest, DeveloperModeKeepsADatabaseAnotherProgramHasOpen)
 {
     dm().SetConfigString(QStringLiteral("KEEP"), QStringLiteral("да"));
-    const QString folder = FDb->folder();
     auto o = FDb->options();
-    FDb->dm().db().disconnect();
     QProcess holder;
-    holder.start(helper(), {QStringLiteral("hold"), folder});
-    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    handOver(holder);
     QStringList reported;
     o.reportError = [&](const QString &t) { reported << t; };
     o.developerMode = true;
@@ -457,16 +464,10 @@ TEST_F(ProcessTest, DeveloperModeKeepsADatabaseAnotherProgramHasOpen)
 
 TEST_F(ProcessTest, EnginesWithDifferentLockFoldersNeverShareAFile)
 {
-    const QString folder = FDb->folder();
     auto o = FDb->options();
-    FDb->dm().db().disconnect();
     QTemporaryDir otherLocks;
     QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), otherLocks.path());   // as another account's program
-    holder.setProcessEnvironment(env);
-    holder.start(helper(), {QStringLiteral("hold"), folder});
-    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    handOver(holder, otherLocks.path());   // as another account's program
     QStringList failures;
     o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
     {
