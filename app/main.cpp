@@ -19,6 +19,11 @@ int main(int argc, char *argv[])
     options.reportError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("Шиномонтаж"), text, QMessageBox::Close);
     };
+    options.reportStartupFailure = [](const QString &text, const QString &details) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Шиномонтаж"), text, QMessageBox::Close);
+        box.setDetailedText(details);
+        box.exec();
+    };
     auto dm = std::make_unique<TDataDM>(options);
     if (dm->initFailed())
         return 1;

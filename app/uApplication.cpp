@@ -1,11 +1,22 @@
 #include "app/uApplication.h"
 
+#include "db/uFbEngine.h"
+#include "db/uScriptRunner.h"
 #include "ui/uMessages.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+// Closing takes well under a second; this bounds a close that hangs.
+constexpr int kEndBudgetMs = 10000;
+}
 
 TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -14,6 +25,15 @@ TVelmoraApp::TVelmoraApp(int &argc, char **argv) : QApplication(argc, argv)
     f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     setFont(f);
     installQtTranslation();
+
+    // Both before the engine is first used.
+    FbEngine::useAccountLockFolder();
+    FbEngine::catchStopSignals();
+    if (FbEngine::stopSignalFd() >= 0) {
+        auto *n = new QSocketNotifier(FbEngine::stopSignalFd(), QSocketNotifier::Read, this);
+        connect(n, &QSocketNotifier::activated, this, &TVelmoraApp::stopRun);
+    }
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { FbEngine::armWatchdog(kEndBudgetMs); });
 }
 
 bool TVelmoraApp::installQtTranslation()
@@ -44,4 +64,32 @@ bool TVelmoraApp::notify(QObject *receiver, QEvent *event)
         showErrorText(activeWindow(), QStringLiteral("Неизвестная ошибка"));
     }
     return false;
+}
+
+void TVelmoraApp::stopRun()
+{
+    char buf[64];
+    while (::read(FbEngine::stopSignalFd(), buf, sizeof buf) > 0) {
+    }
+    if (FStopping)
+        return;
+    FStopping = true;
+    // Every open dialog is cancelled (a card cancelled as by its Cancel button),
+    // and so is any that its caller puts up on the way out.
+    installEventFilter(this);
+    for (QWidget *w : topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+            d->reject();
+    for (QWidget *w : topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QDialog *>(w))
+            w->close();
+    quit();
+}
+
+bool TVelmoraApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (FStopping && event->type() == QEvent::Show)
+        if (auto *d = qobject_cast<QDialog *>(watched))
+            QTimer::singleShot(0, d, &QDialog::reject);
+    return QApplication::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The application object: errors that no window handles end up here and are
 // shown in a message box with their text; the program goes on. Qt's own texts
-// (standard buttons and dialogs) are Russian as the rest of the program.
+// (standard buttons and dialogs) are Russian as the rest of the program. A stop
+// signal (logout, shutdown, Ctrl+C) closes the program as closing the main window does.
 
 #include <QApplication>
 #include <exception>
@@ -17,4 +18,11 @@ public:
 
     // The text the default error report shows for an exception.
     static QString errorText(const std::exception &e);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void stopRun();
+    bool FStopping = false;
 };

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -159,31 +160,30 @@ bool TScriptFM::saveProcedures() { return saveText(mProcedures, QStringLiteral("
 
 bool TScriptFM::runScript()
 {
-    QString sql = Memo1->toPlainText().trimmed();
-    // A terminator typed out of habit is not part of the statement.
-    while (sql.endsWith(QLatin1Char(';')))
-        sql = sql.chopped(1).trimmed();
-    if (sql.isEmpty())
+    if (Memo1->toPlainText().trimmed().isEmpty())
         return false;
-
-    QVector<TFieldInfo> fields;
-    QVector<QVariantList> rows;
-    try {
-        auto st = DataDM->db().prepare(sql);
-        fields = st->outputFields();
-        if (st->isSelect())
-            st->forEachRow({}, [&rows](QVariantList &&r) { rows.append(std::move(r)); });
-        else {
-            QVariantList out = st->execute();
-            // a statement typed here is a write like any other: durable at once
-            DataDM->db().commitRetaining();
-            if (!out.isEmpty())
-                rows.append(out);
+    TDataDM::TConsoleResult result;
+    QString failure;
+    {
+        // The window keeps painting while the statement runs; the wait is modal so
+        // nothing else reaches the database meanwhile, and it can be cancelled.
+        QProgressDialog wait(QStringLiteral("Выполняется запрос…"), QStringLiteral("Отмена"), 0, 0, this);
+        wait.setWindowTitle(windowTitle());
+        wait.setWindowModality(Qt::ApplicationModal);
+        connect(&wait, &QProgressDialog::canceled, this, [] { DataDM->cancelConsoleStatement(); });
+        wait.show();
+        try {
+            result = DataDM->runConsoleStatement(Memo1->toPlainText());
+        } catch (const std::exception &e) {
+            failure = exceptionText(e);
         }
-    } catch (const std::exception &e) {
-        showErrorText(this, exceptionText(e));
+    }
+    if (!failure.isNull()) {
+        showErrorText(this, failure);
         return false;
     }
+    const QVector<TFieldInfo> &fields = result.fields;
+    const QVector<QVariantList> &rows = result.rows;
 
     pScript->clear();
     pScript->setColumnCount(fields.size());

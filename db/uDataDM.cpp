@@ -1,16 +1,23 @@
 #include "db/uDataDM.h"
 
+#include "db/uFbEngine.h"
 #include "db/uScriptRunner.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 const char *const E1001Text =
     "E1001: Невозможно подключиться к файлу БД!\r\nРабота не возможна!\r\nОбратитесь к системному администратору.";
@@ -102,7 +109,8 @@ TDataDM::~TDataDM()
     FDatasets.clear();
     try {
         FDb.disconnect();
-    } catch (const EDatabaseError &) {
+    } catch (...) {
+        // a destructor never throws; the engine keeps what was committed
     }
 }
 
@@ -185,6 +193,8 @@ TListDataset *TDataDM::lookupSource(const QString &shortName) const
 
 void TDataDM::report(const QString &text)
 {
+    if (FbEngine::stopRequested())
+        return;   // asked to end: the program goes quietly
     if (FOptions.reportError)
         FOptions.reportError(text);
     else
@@ -196,11 +206,25 @@ void TDataDM::setGlobalInitError(bool value)
     if (!value)
         return;
     FInitFailed = true;
-    if (!FInitReported) {
-        FInitReported = true;
-        report(QString::fromUtf8(E1001Text));
-    }
+    // Asked to end during start-up: the program goes quietly.
+    if (FInitReported || FbEngine::stopRequested())
+        return;
+    FInitReported = true;
+    const QString text = QString::fromUtf8(E1001Text);
+    if (FOptions.reportStartupFailure)
+        FOptions.reportStartupFailure(text, FInitErrorDetails);
+    else
+        report(text);
 }
+
+namespace {
+
+QString startupDetails(const QString &cause, const QString &file)
+{
+    return QStringLiteral("Причина: %1\nФайл: %2").arg(cause, QDir::toNativeSeparators(file));
+}
+
+} // namespace
 
 void TDataDM::DataModuleCreate()
 {
@@ -225,8 +249,10 @@ void TDataDM::DataModuleCreate()
     // passes for a database, and the upgrade files it needs are still there.
     bool building = false;
     if (embedded) {
-        if (FOptions.developerMode)
-            QFile::remove(FullDBFileName);
+        if (FOptions.developerMode && !removeForDeveloperMode())
+            report(QStringLiteral("База данных открыта другой программой, поэтому в режиме разработчика "
+                                  "она не удалена:\r\n%1")
+                       .arg(QDir::toNativeSeparators(FullDBFileName)));
         if (!QFileInfo::exists(FullDBFileName)) {
             building = true;
             params.target = buildingFileName();
@@ -248,6 +274,7 @@ void TDataDM::DataModuleCreate()
         ++iRetry;
         if (!FDb.connected() && iRetry > 4) {
             qWarning("%s", qPrintable(lastError));
+            FInitErrorDetails = startupDetails(lastError, params.target);
             setGlobalInitError(true);
         }
     } while (!FDb.connected() && iRetry < 5);
@@ -255,10 +282,85 @@ void TDataDM::DataModuleCreate()
         return;
 
     FDeferDeletes = building;
-    setGlobalInitError(!UpdateDatabase());
+    const bool upgraded = UpdateDatabase();
     FDeferDeletes = false;
-    if (building && !FInitFailed)
+    if (building && (!upgraded || FUpgradeStopped || FbEngine::stopRequested())) {
+        // A half-built database is never put in place: the next start builds afresh.
+        discardBuiltDatabase();
+        FInitErrorDetails = startupDetails(FUpgradeError.isEmpty() ? QStringLiteral("обновление не выполнено")
+                                                                   : FUpgradeError,
+                                           FullDBFileName);
+        setGlobalInitError(true);
+        return;
+    }
+    if (!upgraded)
+        FInitErrorDetails = startupDetails(FUpgradeError, FullDBFileName);
+    setGlobalInitError(!upgraded);
+    if (FInitFailed)
+        return;
+    if (building)
         putBuiltDatabaseInPlace();
+    if (!FInitFailed)
+        checkReadable();
+}
+
+bool TDataDM::removeForDeveloperMode()
+{
+    // The engine holds an exclusive flock on a database for as long as it has it
+    // open; taking one ourselves both tells whether another program has the file and
+    // keeps it from opening it while the file goes.
+    const QByteArray path = QFile::encodeName(FullDBFileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;   // nothing to delete
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (free)
+        ::unlink(path.constData());
+    ::close(fd);
+    return free;
+}
+
+void TDataDM::discardBuiltDatabase()
+{
+    FConfig->close();
+    try {
+        FDb.disconnect();
+    } catch (...) {
+    }
+    QFile::remove(buildingFileName());
+    FDeferredDeletes.clear();
+}
+
+void TDataDM::checkReadable()
+{
+    // A file with damaged pages still attaches and reads its first pages; reading
+    // every table and every stored definition finds the damage now, not as an
+    // empty list or a raw engine text in the first window.
+    try {
+        const auto tables = FDb.select(QStringLiteral(
+            "select trim(r.RDB$RELATION_NAME), list(trim(b.FN), '|') from RDB$RELATIONS r "
+            "left join (select rf.RDB$RELATION_NAME RN, rf.RDB$FIELD_NAME FN from RDB$RELATION_FIELDS rf "
+            "  join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where f.RDB$FIELD_TYPE = 261) b "
+            "  on b.RN = r.RDB$RELATION_NAME "
+            "where r.RDB$VIEW_BLR is null and coalesce(r.RDB$RELATION_TYPE, 0) = 0 "
+            "group by r.RDB$RELATION_NAME"));
+        for (const QVariantList &t : tables) {
+            // dialect 1 has no quoted names; the engine's own and ours are plain
+            const QString table = t.at(0).toString();
+            if (!isPlainIdentifier(table))
+                continue;
+            QStringList reads{QStringLiteral("count(*)")};
+            // hash() reads a blob to its end; the procedures' code lives in blobs
+            for (const QString &blob : t.at(1).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                if (isPlainIdentifier(blob))
+                    reads << QStringLiteral("max(hash(%1))").arg(blob);
+            FDb.select(QStringLiteral("select %1 from %2").arg(reads.join(QLatin1Char(',')), table));
+        }
+    } catch (const EDatabaseError &e) {
+        FInitErrorDetails = startupDetails(e.message(), FullDBFileName);
+        qWarning("%s", qPrintable(e.message()));
+        setGlobalInitError(true);
+    }
 }
 
 QString TDataDM::buildingFileName() const { return FullDBFileName + QStringLiteral(".new"); }
@@ -275,6 +377,7 @@ void TDataDM::putBuiltDatabaseInPlace()
         FDb.connect(p);
     } catch (const EDatabaseError &e) {
         report(e.message());
+        FInitErrorDetails = startupDetails(e.message(), FullDBFileName);
         setGlobalInitError(true);
         return;
     }
@@ -294,7 +397,9 @@ void TDataDM::createDatabaseFile()
         FDb.connect(p);
         const QString script =
             FOptions.configScriptFile.isEmpty() ? QStringLiteral(":/db/config.sql") : FOptions.configScriptFile;
-        TScriptRunner(&FDb).run(readText(script), QFileInfo(script).fileName());
+        TScriptRunner runner(&FDb);
+        runner.setInterruptible(true);
+        runner.run(readText(script), QFileInfo(script).fileName());
     } catch (const std::exception &e) {
         try {
             FDb.disconnect();
@@ -327,7 +432,8 @@ bool TDataDM::UpdateDatabase()
             runUpgradePhase(QStringLiteral("script_proc"), true, current);
         return true;
     } catch (const std::exception &e) {
-        qWarning("%s", qPrintable(errorMessage(e)));
+        FUpgradeError = errorMessage(e);
+        qWarning("%s", qPrintable(FUpgradeError));
         return false;
     }
 }
@@ -351,7 +457,9 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
         version.remove(QStringLiteral(".sql"));
         if (version > currentVersion && QFileInfo::exists(path)) {
             try {
-                TScriptRunner(&FDb).run(readText(path), QFileInfo(path).fileName());
+                TScriptRunner runner(&FDb);
+                runner.setInterruptible(FDeferDeletes);   // a new database: thrown away when stopped
+                runner.run(readText(path), QFileInfo(path).fileName());
             } catch (const std::exception &e) {
                 // A broken file must not pass for an upgraded schema: say so, keep the
                 // file for the next start and leave the rest for then.
@@ -429,4 +537,67 @@ QString TDataDM::MD5(const QString &text)
 void TDataDM::spOrdServOpenAfterScroll(TListDataset *)
 {
     FOrdServEmpls->follow();
+}
+
+namespace {
+// The engine descends once per nesting level of a statement; a long OR chain typed
+// in the console goes tens of thousands deep.
+constexpr uint kConsoleStackBytes = 512u * 1024 * 1024;
+}
+
+TDataDM::TConsoleResult TDataDM::runConsoleStatement(const QString &text)
+{
+    QString sql = text.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    TConsoleResult result;
+    if (sql.isEmpty())
+        return result;
+    if (FConsoleRunning)
+        throw EDatabaseError(QStringLiteral("Предыдущий запрос ещё выполняется"));
+
+    std::exception_ptr failure;
+    QThread *worker = QThread::create([&] {
+        try {
+            auto st = FDb.prepare(sql);
+            result.fields = st->outputFields();
+            if (st->isSelect()) {
+                st->forEachRow({}, [&result](QVariantList &&r) { result.rows.append(std::move(r)); });
+            } else {
+                QVariantList out = st->execute();
+                // a statement typed here is a write like any other: durable at once
+                FDb.commitRetaining();
+                if (!out.isEmpty())
+                    result.rows.append(out);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    worker->setStackSize(kConsoleStackBytes);
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // A stop of the program must not wait for a long statement.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, this, [this] {
+        if (FbEngine::stopRequested())
+            cancelConsoleStatement();
+    });
+    FConsoleRunning = true;
+    worker->start();
+    stopWatch.start(100);
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    FConsoleRunning = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+void TDataDM::cancelConsoleStatement()
+{
+    if (FConsoleRunning)
+        FDb.cancelOperation();
 }

@@ -26,6 +26,9 @@ public:
         TConnectionParams connection;   // empty target: the embedded file in the data folder
         // Shows a start-up or upgrade message to the user (the program puts up a box).
         std::function<void(const QString &)> reportError;
+        // Shows E1001 with its cause and the file as details; without it reportError
+        // gets the text alone.
+        std::function<void(const QString &text, const QString &details)> reportStartupFailure;
         QString configScriptFile;   // empty: the built-in configuration script
     };
 
@@ -46,6 +49,8 @@ public:
     int iRetry = 0;
     // Text of the upgrade failure of this run, empty when none.
     QString upgradeError() const { return FUpgradeError; }
+    // Cause and file of a failed start-up, as shown under E1001.
+    QString initErrorDetails() const { return FInitErrorDetails; }
 
     void setGlobalInitError(bool value);   // SetGlobalInitError
     bool UpdateDatabase();
@@ -80,12 +85,27 @@ public:
     // Default number of a new payment of an order.
     QString GetCountNumPayments();
 
+    // A statement typed in the console: a terminator typed out of habit is dropped,
+    // a write is committed at once. It runs on a thread with a deep stack (a statement
+    // nested thousands deep overflows an ordinary one) while the caller's event loop
+    // goes on; the caller keeps the user off the database meanwhile. Throws what the
+    // statement threw; an empty text gives an empty result.
+    struct TConsoleResult {
+        QVector<TFieldInfo> fields;
+        QVector<QVariantList> rows;
+    };
+    TConsoleResult runConsoleStatement(const QString &text);
+    void cancelConsoleStatement();
+
     // Keeps the employees of the current order service in step with the service.
     void spOrdServOpenAfterScroll(TListDataset *dataset);
 
 private:
     void DataModuleCreate();
     void createDatabaseFile();
+    bool removeForDeveloperMode();
+    void discardBuiltDatabase();
+    void checkReadable();
     QString buildingFileName() const;
     void putBuiltDatabaseInPlace();
     bool connectWithRetries();
@@ -109,6 +129,8 @@ private:
     bool FDeferDeletes = false;
     QStringList FDeferredDeletes;   // upgrade files handled while a new database was built
     QString FUpgradeError;
+    QString FInitErrorDetails;
+    bool FConsoleRunning = false;
 };
 
 extern TDataDM *DataDM;

@@ -1,10 +1,12 @@
 #include "db/uFbDatabase.h"
 
 #include "db/uRowStore.h"
+#include "db/uFbEngine.h"
 
 #include <firebird/Interface.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimeZone>
 #include <cmath>
 #include <chrono>
@@ -234,8 +236,12 @@ IXpbBuilder *makeDpb(const TConnectionParams &p, bool create, ThrowStatusWrapper
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertInt(st, isc_dpb_sql_dialect, 1);
     dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
-    if (!p.user.isEmpty())
-        dpb->insertString(st, isc_dpb_user_name, p.user.toUtf8().constData());
+    // An embedded file is opened as the engine's administrator whoever the OS account
+    // is: the objects then belong to the same user on every computer, and a file made
+    // under another account (or by an earlier version) stays usable.
+    const QString user = p.user.isEmpty() && QDir::isAbsolutePath(p.target) ? QStringLiteral("SYSDBA") : p.user;
+    if (!user.isEmpty())
+        dpb->insertString(st, isc_dpb_user_name, user.toUtf8().constData());
     if (!p.password.isEmpty())
         dpb->insertString(st, isc_dpb_password, p.password.toUtf8().constData());
     if (create) {
@@ -267,6 +273,7 @@ void TFbDatabase::createDatabase(const TConnectionParams &params)
         IAttachment *att = prov->createDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
                                                 dpb->getBuffer(&s));
         dpb->dispose();
+        FbEngine::connectionOpened(nullptr);
         att->detach(&s);
         prov->release();
     } catch (const FbException &e) {
@@ -289,12 +296,14 @@ void TFbDatabase::connect(const TConnectionParams &params)
     } catch (const FbException &e) {
         raise(e);
     }
+    FbEngine::connectionOpened(this);
 }
 
 void TFbDatabase::disconnect()
 {
     if (!d->att)
         return;
+    FbEngine::connectionClosed(this);
     ++d->metaGen;   // statements die with their attachment
     d->work.clear();   // savepoints die with the transaction
     Status s;
@@ -334,6 +343,18 @@ void TFbDatabase::commit()
         d->tra = nullptr;
     } catch (const FbException &e) {
         raise(e);
+    }
+}
+
+void TFbDatabase::cancelOperation()
+{
+    if (!d->att)
+        return;
+    Status s;
+    try {
+        d->att->cancelOperation(&s, fb_cancel_raise);
+    } catch (const FbException &) {
+        // nothing was running
     }
 }
 

@@ -70,6 +70,8 @@ public:
     void commitRetaining(); // durable now, cursors and snapshot stay; inside a unit of work, at its end
     void rollback();
     bool inTransaction() const;
+    // Asks the statement running on another thread to stop with an error.
+    void cancelOperation();
 
     // Units of work (db/uUnitOfWork.h drives these): each level is a savepoint; the
     // outermost end commits, a rollback undoes its level's writes and puts back the

@@ -1,5 +1,7 @@
 #include "db/uScriptRunner.h"
 
+#include "db/uFbEngine.h"
+
 #include <QRegularExpression>
 
 EScriptError::EScriptError(const QString &message, const QString &file, int line)
@@ -159,6 +161,8 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
     for (const TScriptStatement &s : statements) {
         if (isqlOnly.match(s.text).hasMatch())
             continue;
+        if (FInterruptible && FbEngine::stopRequested())
+            throw EScriptError(QStringLiteral("%1: прервано").arg(where(fileName, s.line)), fileName, s.line);
         try {
             if (commitRe.match(s.text).hasMatch()) {
                 FDb->commitRetaining();

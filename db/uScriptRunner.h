@@ -38,8 +38,12 @@ public:
     // committed; nothing is rolled back.
     void run(const QString &script, const QString &fileName = {});
     int executedCount() const { return FExecuted; }
+    // Stops before the next statement once the program is asked to end: for a new
+    // database being built, which is thrown away then anyway.
+    void setInterruptible(bool on) { FInterruptible = on; }
 
 private:
     TFbDatabase *FDb;
+    bool FInterruptible = false;
     int FExecuted = 0;
 };

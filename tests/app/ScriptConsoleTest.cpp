@@ -2,6 +2,8 @@
 
 #include "app/uScriptFM.h"
 
+#include <QProgressDialog>
+#include <QTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
@@ -71,7 +73,7 @@ TEST_F(ScriptConsoleTest, QueryFillsTheGridInEqualColumns)
 {
     fm->resize(1000, 600);
     fm->show();
-    fm->grScript->resize(600, 300);
+    fm->grScript->setFixedWidth(600);   // the window lays out while the query runs
     fm->Memo1->setPlainText(QStringLiteral("select ID, USER_NAME, STATE from USERS;"));
     ASSERT_TRUE(fm->runScript());
     EXPECT_EQ(headers(), (QStringList{"ID", "USER_NAME", "STATE"}));
@@ -129,4 +131,41 @@ TEST_F(ScriptConsoleTest, TypedWritesAreDurableAtOnce)
     other.connect({dm().FullDBFileName, {}, {}});
     EXPECT_EQ(other.select(QStringLiteral("select COMMENT from ROLES where ID = 2")).value(0).value(0).toString(),
               QStringLiteral("из консоли"));
+}
+
+TEST_F(ScriptConsoleTest, StatementNestedThousandsDeepCannotTakeTheProgramDown)
+{
+    // an OR chain of 40 000 terms (about 280 KB) overflows an ordinary thread's stack in the engine
+    QStringList terms;
+    for (int i = 0; i < 40000; ++i)
+        terms << QStringLiteral("ID = %1").arg(i);
+    fm->Memo1->setPlainText(QStringLiteral("select count(*) from USERS where ") + terms.join(QStringLiteral(" or ")));
+    if (fm->runScript())
+        EXPECT_EQ(fm->pScript->item(0, 0)->text(), QStringLiteral("1"));
+    else
+        EXPECT_EQ(messages.size(), 1u);
+    fm->Memo1->setPlainText(QStringLiteral("select USER_NAME from USERS"));
+    ASSERT_TRUE(fm->runScript());
+    EXPECT_EQ(fm->pScript->item(0, 0)->text(), QStringLiteral("Администратор"));
+}
+
+TEST_F(ScriptConsoleTest, LongStatementKeepsTheWindowAliveAndCanBeCancelled)
+{
+    fm->show();
+    // millions of rows to count: seconds of engine work
+    fm->Memo1->setPlainText(QStringLiteral("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c"));
+    bool ticked = false;
+    QTimer::singleShot(300, fm.get(), [&] {
+        ticked = true;   // the window's event loop goes on meanwhile
+        auto *wait = fm->findChild<QProgressDialog *>();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_TRUE(wait->isModal());
+        wait->findChild<QPushButton *>()->click();   // "Отмена"
+    });
+    EXPECT_FALSE(fm->runScript());
+    EXPECT_TRUE(ticked);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("cancelled"))) << messages[0].text.toStdString();
+    fm->Memo1->setPlainText(QStringLiteral("select USER_NAME from USERS"));
+    EXPECT_TRUE(fm->runScript());
 }

@@ -1,8 +1,11 @@
 #include "tests/common/TestDb.h"
 
+#include "db/uScriptRunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,6 +160,7 @@ TEST_F(StartupTest, DeveloperModeRebuildsTheSameDatabaseAndKeepsTheFiles)
 
 TEST_F(StartupTest, BrokenUpgradeFileIsReportedLoggedKeptAndStopsTheRun)
 {
+    { TDataDM first(options()); }   // an installed database that later files upgrade
     marker(QStringLiteral("script_proc001.sql"));
     file(QStringLiteral("script_proc002.sql"),
          QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'half');\n\nINSERT INTO NOWHERE VALUES (1);\n"
@@ -241,6 +245,119 @@ TEST_F(StartupTest, UnusableDatabaseEndsWithOneE1001AndNoHalfMadeFile)
     EXPECT_TRUE(reported.isEmpty());
 }
 
+TEST_F(StartupTest, FailedFirstBuildIsDiscardedAndTheNextStartBuildsAfresh)
+{
+    marker(QStringLiteral("script_tab001.sql"));
+    file(QStringLiteral("script_proc001.sql"),
+         QStringLiteral("INSERT INTO CONFIG (PNAME, PVALUE) VALUES ('RAN', 'half');\nCREATE TABLE BROKEN (;\n"));
+    {
+        TDataDM dm(options());
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("script_proc001.sql, строка 2"))) << reported[0].toStdString();
+        EXPECT_EQ(reported[1], QString::fromUtf8(E1001Text));
+        EXPECT_TRUE(dm.initErrorDetails().contains(QDir::toNativeSeparators(dbFile())));
+        QFile log(dm.upgradeLogFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("script_proc001.sql, строка 2")));
+    }
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
+    EXPECT_EQ(left(), (QStringList{"script_proc001.sql", "script_tab001.sql"}));
+
+    marker(QStringLiteral("script_proc001.sql"));   // mended
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(ran(dm), (QStringList{"script_tab001.sql", "script_proc001.sql"}));
+    EXPECT_TRUE(left().isEmpty());
+}
+
+namespace {
+// How another OS account looks to the engine: its login name on the attach.
+struct TAccount {
+    explicit TAccount(const char *name) { qputenv("ISC_USER", name); }
+    ~TAccount() { qunsetenv("ISC_USER"); }
+};
+} // namespace
+
+TEST_F(StartupTest, DatabaseMadeUnderAnotherAccountIsUsable)
+{
+    // made by the program under one account (the whole delivered schema), then
+    // opened under another
+    QDir from(TestDb::scriptsFolder());
+    for (const QString &f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(from.filePath(f), scripts() + f));
+    {
+        TAccount a("KASSA1");
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+        dm.SetConfigString(QStringLiteral("MADE_BY"), QStringLiteral("KASSA1"));
+    }
+    {
+        TAccount a("KASSA2");
+        TDataDM dm(options());
+        ASSERT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+        EXPECT_EQ(dm.GetConfigString(QStringLiteral("MADE_BY")), QStringLiteral("KASSA1"));
+        EXPECT_EQ(dm.db().select(QStringLiteral("select USER_NAME from spUsersActiveSelect")).size(), 1);
+        dm.Query().execProc(QStringLiteral("spRolesEdit"), {QVariant(), QStringLiteral("Кассир"), QVariant()});
+    }
+
+    // a file whose objects an earlier version left owned by the account that made it
+    QDir(app()).removeRecursively();
+    QDir().mkpath(app() + QStringLiteral("db"));
+    {
+        const TConnectionParams old{dbFile(), QStringLiteral("KASSA1"), {}};
+        TFbDatabase::createDatabase(old);
+        TFbDatabase db;
+        db.connect(old);
+        QFile cfg(QStringLiteral(":/db/config.sql"));
+        ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+        TScriptRunner(&db).run(QString::fromUtf8(cfg.readAll()));
+        ASSERT_EQ(db.select(QStringLiteral("select trim(RDB$OWNER_NAME) from RDB$RELATIONS where RDB$RELATION_NAME = 'CONFIG'"))
+                      .value(0).value(0).toString(), QStringLiteral("KASSA1"));
+    }
+    for (const QString &f : QDir(scripts()).entryList(QDir::Files))
+        QFile::remove(scripts() + f);
+    TAccount a("KASSA2");
+    reported.clear();
+    TDataDM dm(options());
+    EXPECT_FALSE(dm.initFailed()) << reported.join('|').toStdString();
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("A-"));
+    dm.db().execute(QStringLiteral("update CONFIG set PVALUE = 'Б-' where PNAME = 'ORDERSNUM'"));
+}
+
+TEST_F(StartupTest, DamagedDatabaseEndsWithE1001NamingTheCauseAndTheFile)
+{
+    QDir().mkpath(app() + QStringLiteral("db"));
+    ASSERT_TRUE(QFile::copy(TestDb::templateFile(), dbFile()));
+    QFile::setPermissions(dbFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        // pages past the configuration's, overwritten as a failing disk leaves them
+        QFile f(dbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 8192;
+        QRandomGenerator gen(12);
+        QByteArray junk(int(8192 * (pages / 4)), Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(gen.bounded(256));
+        f.seek(8192 * (pages * 2 / 3));
+        f.write(junk);
+    }
+    QStringList failures;
+    auto o = options();
+    o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
+    TDataDM dm(o);
+    EXPECT_TRUE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();   // no raw engine text on its own
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("Причина: "))) << failures[1].toStdString();
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("Файл: ") + QDir::toNativeSeparators(dbFile())))
+        << failures[1].toStdString();
+}
+
 TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)
 {
     const struct {
@@ -263,6 +380,19 @@ TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)
 class ProcessTest : public DbTest {
 protected:
     static QString helper() { return QStringLiteral(VELMORA_TEST_BIN "/tst_dbprocess"); }
+    // Hands the test's database to another process that keeps it open (with the
+    // engine's lock files in lockFolder when given).
+    void handOver(QProcess &holder, const QString &lockFolder = {})
+    {
+        FDb->dm().db().disconnect();
+        if (!lockFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+            holder.setProcessEnvironment(env);
+        }
+        holder.start(helper(), {QStringLiteral("hold"), FDb->folder()});
+        ASSERT_TRUE(holder.waitForReadyRead(60000));
+    }
 };
 
 TEST_F(ProcessTest, WritesSurviveAKilledProgram)
@@ -292,12 +422,9 @@ TEST_F(ProcessTest, WritesSurviveAKilledProgram)
 
 TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
 {
-    const QString folder = FDb->folder();
     auto o = FDb->options();
-    FDb->dm().db().disconnect();
     QProcess holder;
-    holder.start(helper(), {QStringLiteral("hold"), folder});
-    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    handOver(holder);
     QStringList reported;
     o.reportError = [&](const QString &t) { reported << t; };
     {
@@ -308,4 +435,84 @@ TEST_F(ProcessTest, LockedDatabaseGivesE1001AfterFiveAttempts)
     }
     holder.kill();
     holder.waitForFinished();
+}
+
+TEST_F(ProcessTest, DeveloperModeKeepsADatabaseAnotherProgramHasOpen)
+{
+    dm().SetConfigString(QStringLiteral("KEEP"), QStringLiteral("да"));
+    auto o = FDb->options();
+    QProcess holder;
+    handOver(holder);
+    QStringList reported;
+    o.reportError = [&](const QString &t) { reported << t; };
+    o.developerMode = true;
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("не удалена"))) << reported[0].toStdString();
+        EXPECT_TRUE(reported[0].contains(QDir::toNativeSeparators(o.appDataFolder + QStringLiteral("db/database.fdb"))));
+        EXPECT_EQ(reported[1], QString::fromUtf8(E1001Text));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    o.developerMode = false;
+    TDataDM dm(o);
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("KEEP")), QStringLiteral("да"));
+}
+
+TEST_F(ProcessTest, EnginesWithDifferentLockFoldersNeverShareAFile)
+{
+    auto o = FDb->options();
+    QTemporaryDir otherLocks;
+    QProcess holder;
+    handOver(holder, otherLocks.path());   // as another account's program
+    QStringList failures;
+    o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
+    {
+        TDataDM dm(o);
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(failures.size(), 2);
+        EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
+        EXPECT_TRUE(failures[1].contains(QStringLiteral("database.fdb"))) << failures[1].toStdString();
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
+
+TEST_F(ProcessTest, FullDiskDuringTheFirstStartKeepsNothingHalfMade)
+{
+    const QString folder = FDb->folder() + QStringLiteral("full/");
+    QDir().mkpath(folder + QStringLiteral("prog/scripts"));
+    const auto deliver = [&] {
+        QDir from(TestDb::scriptsFolder());
+        for (const QString &f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            QFile::copy(from.filePath(f), folder + QStringLiteral("prog/scripts/") + f);
+    };
+    // the disk fills while the configuration, the tables and the procedures go in
+    for (const char *limit : {"1500000", "2600000", "3000000"}) {
+        SCOPED_TRACE(limit);
+        deliver();
+        QProcess p;
+        p.start(helper(), {QStringLiteral("start"), folder, QString::fromLatin1(limit)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);   // no abort
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("File too large"))) << out.toStdString();   // the cause, in words
+        EXPECT_TRUE(out.contains(QString::fromUtf8(E1001Text))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(QStringLiteral("failed=1\n"))) << out.toStdString();
+        EXPECT_TRUE(QDir(folder + QStringLiteral("db")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(folder + QStringLiteral("prog/scripts")).entryList(QDir::Files).size(), 3);
+    }
+    // with room again the next start builds the database
+    TDataDM::Options o;
+    o.appDataFolder = folder;
+    o.programFolder = folder + QStringLiteral("prog/");
+    QStringList reported;
+    o.reportError = [&](const QString &t) { reported << t; };
+    TDataDM dm(o);
+    EXPECT_FALSE(dm.initFailed());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from USERS")).value(0).value(0).toInt(), 1);
 }

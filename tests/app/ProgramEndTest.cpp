@@ -1,0 +1,240 @@
+// The real program under its own X server, ended the ways a shop's computer ends
+// it: a stop signal (logout, shutdown, Ctrl+C, a closed terminal) and a lost
+// display. Each time the process must be gone within seconds and the database free
+// for the next program at once.
+#include "tests/common/TestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// True while an engine (of any process) has the file open: it holds a flock on it.
+bool engineHas(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class TXServer {
+public:
+    TXServer()
+    {
+        for (int n = 71; n < 171 && FDisplay.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            FProc.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1280x1024x24")});
+            if (FProc.waitForStarted(5000) &&
+                waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                                     FProc.state() != QProcess::Running; }, 10000) &&
+                FProc.state() == QProcess::Running)
+                FDisplay = QStringLiteral(":%1").arg(n);
+            else
+                FProc.kill(), FProc.waitForFinished();
+        }
+    }
+    ~TXServer() { kill(); }
+    QString display() const { return FDisplay; }
+    void kill()
+    {
+        if (FProc.state() != QProcess::NotRunning) {
+            FProc.kill();
+            FProc.waitForFinished();
+        }
+    }
+
+private:
+    QProcess FProc;
+    QString FDisplay;
+};
+
+// One installation: the program and its upgrade files in a folder of their own
+// (normal mode deletes handled files), an account's home, data and runtime folders.
+class ProgramEndTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TXServer x;
+    QProcess program;
+
+    QString prog() const { return dir.path() + QStringLiteral("/prog/"); }
+    QString data() const { return dir.path() + QStringLiteral("/data/Velmora/"); }
+    QString dbFile() const { return data() + QStringLiteral("db/database.fdb"); }
+    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
+    QString snapshots() const { return dir.path() + QStringLiteral("/snap/"); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display().isEmpty()) << "no X server";
+        QDir().mkpath(prog() + QStringLiteral("scripts"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora"), prog() + QStringLiteral("velmora")));
+        // the same program with the tests' start-up switches, to get past the login
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora_hooked"),
+                                prog() + QStringLiteral("velmora_hooked")));
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    // An installed database (the tests' template), so the program starts in a moment.
+    void installDatabase()
+    {
+        QDir().mkpath(data() + QStringLiteral("db"));
+        ASSERT_TRUE(QFile::copy(TestDb::templateFile(), dbFile()));
+        QFile::setPermissions(dbFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    void deliverScripts()
+    {
+        QDir from(TestDb::scriptsFolder());
+        for (const QString &f : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            QFile::copy(from.filePath(f), prog() + QStringLiteral("scripts/") + f);
+    }
+    void start(bool snapshotRun = false, const QString &display = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("DISPLAY"), display.isEmpty() ? x.display() : display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));   // the program picks the account's own
+        env.remove(QStringLiteral("VELMORA_SNAPSHOT_DIR"));
+        if (snapshotRun)
+            env.insert(QStringLiteral("VELMORA_SNAPSHOT_DIR"), snapshots());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(prog() + QLatin1String(snapshotRun ? "velmora_hooked" : "velmora"), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+    // Milliseconds from now until the process is gone; -1 when it outlives 5 s.
+    qint64 msToEnd()
+    {
+        QElapsedTimer t;
+        t.start();
+        if (!program.waitForFinished(5000))
+            return -1;
+        return t.elapsed();
+    }
+    // Another program attaches the same file at once.
+    void expectFileFree()
+    {
+        TFbDatabase other;
+        ASSERT_NO_THROW(other.connect({dbFile(), {}, {}}));
+        EXPECT_EQ(other.select(QStringLiteral("select count(*) from USERS")).value(0).value(0).toInt(), 1);
+    }
+    void reportTime(const char *what, qint64 ms)
+    {
+        RecordProperty(what, int(ms));
+        std::printf("%s: %lld ms\n", what, (long long)ms);
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramEndTest, StopSignalAtTheLoginEndsTheProgramAndFreesTheDatabase)
+{
+    const struct {
+        int sig;
+        const char *name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    installDatabase();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_TRUE(waitFor([&] { return engineHas(dbFile()); }, 30000));
+        QThread::msleep(1500);   // the login window is up and waits for a person
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), c.sig);
+        const qint64 ms = msToEnd();
+        ASSERT_GE(ms, 0) << "still running 5 s after the signal";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        reportTime((std::string(c.name) + " at login").c_str(), ms);
+        expectFileFree();
+    }
+    // The engine kept its lock files in the account's own folder, not the machine's shared one.
+    EXPECT_TRUE(QFile::exists(runtime() + QStringLiteral("/velmora-firebird/fb_init")));
+}
+
+TEST_F(ProgramEndTest, StopSignalInTheMainWindowEndsTheProgram)
+{
+    installDatabase();
+    start(true);   // the login goes through, the main window opens its windows one by one
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(snapshots() + QStringLiteral("main.png")); }, 30000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const qint64 ms = msToEnd();
+    ASSERT_GE(ms, 0) << "still running 5 s after the signal";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    reportTime("SIGTERM in the main window", ms);
+    expectFileFree();
+}
+
+TEST_F(ProgramEndTest, StopSignalDuringTheFirstStartLeavesNothingHalfMade)
+{
+    deliverScripts();
+    start();
+    ASSERT_TRUE(waitFor([&] { return engineHas(dbFile() + QStringLiteral(".new")); }, 30000));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const qint64 ms = msToEnd();
+    ASSERT_GE(ms, 0) << "still running 5 s after the signal";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    reportTime("SIGTERM during the first start", ms);
+    EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    EXPECT_EQ(QDir(prog() + QStringLiteral("scripts")).entryList(QDir::Files).size(), 3);   // kept for the next start
+}
+
+TEST_F(ProgramEndTest, LostDisplayEndsTheProgramAndFreesTheDatabase)
+{
+    for (bool mainWindow : {false, true}) {
+        SCOPED_TRACE(mainWindow ? "main window" : "login");
+        QFile::remove(dbFile());
+        QDir(snapshots()).removeRecursively();
+        installDatabase();
+        TXServer own;   // each run loses its own display
+        ASSERT_FALSE(own.display().isEmpty());
+        start(mainWindow, own.display());
+        if (mainWindow)
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(snapshots() + QStringLiteral("main.png")); }, 30000));
+        else {
+            ASSERT_TRUE(waitFor([&] { return engineHas(dbFile()); }, 30000));
+            QThread::msleep(1500);
+        }
+        ASSERT_EQ(program.state(), QProcess::Running);
+        own.kill();
+        const qint64 ms = msToEnd();
+        ASSERT_GE(ms, 0) << "still running 5 s after the display went";
+        reportTime(mainWindow ? "lost display in the main window" : "lost display at login", ms);
+        expectFileFree();
+    }
+}
