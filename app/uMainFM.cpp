@@ -5,6 +5,9 @@
 #include "app/uOptionsFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
+#include "books/uAutoFM.h"
+#include "books/uCustFM.h"
+#include "books/uRequisitsFM.h"
 #include "db/uDataDM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
@@ -130,6 +133,11 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         a->setEnabled(false);
     registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+
+    registerChild(actShowCust, TCustFM::staticMetaObject, [] { return new TCustFM; });
+    registerChild(actShowAuto, TAutoFM::staticMetaObject, [] { return new TAutoFM; });
+    connect(actRequisits, &QAction::triggered, this, [this] { TRequisitsFM::ShowRequisits(this); });
+    actRequisits->setEnabled(true);
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

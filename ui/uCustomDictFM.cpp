@@ -459,7 +459,7 @@ bool TCustomDictFM::save()
     // keeps the user's input for another try.
     CreateDataArray();
     try {
-        DataDM->Query().execProc(FProcName, DataArray);
+        ExecuteEdit();
     } catch (const std::exception &e) {
         ExecuteError = exceptionText(e);
         showErrorText(this, ExecuteError);
@@ -473,6 +473,8 @@ bool TCustomDictFM::save()
     }
     return true;
 }
+
+void TCustomDictFM::ExecuteEdit() { DataDM->Query().execProc(FProcName, DataArray); }
 
 void TCustomDictFM::actOKExecute()
 {

@@ -41,6 +41,8 @@ struct WindowRow {
 const WindowRow kWindows[] = {
     {&TMainFM::actShowUsers, "UsersFM", {"frmUser", "frmRoles", "frmStates"}},
     {&TMainFM::actShowScript, "ScriptFM", {}},
+    {&TMainFM::actShowCust, "CustFM", {"frmCust"}},
+    {&TMainFM::actShowAuto, "AutoFM", {"frmAuto"}},
 };
 
 } // namespace

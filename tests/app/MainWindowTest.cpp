@@ -116,12 +116,13 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
 TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowServices, m.actShowEmpls, m.actShowCust, m.actShowAuto, m.actShowOrders,
-                       m.actShowPayments, m.actShowSalary, m.actRequisits}) {
+    for (QAction *a : {m.actShowServices, m.actShowEmpls, m.actShowOrders,
+                       m.actShowPayments, m.actShowSalary}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
-    for (QAction *a : {m.actShowUsers, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
+    for (QAction *a : {m.actShowUsers, m.actShowCust, m.actShowAuto, m.actRequisits, m.actOptions, m.actAbout,
+                       m.actChangeUser, m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
