@@ -421,9 +421,22 @@ bool TCustomDictFM::validate(QString &message)
             bad = !d->hasAcceptableInput();
             text = d->text();
         }
+        const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
+        // A text longer than its column is refused here, in words, before anything is written.
+        const int fi = Dataset && (b.kind == TEditorKind::Text || b.kind == TEditorKind::Button)
+                           ? Dataset->fieldIndex(b.field.fieldName)
+                           : -1;
+        const int limit = fi >= 0 ? Dataset->fields()[fi].maxChars : 0;
+        if (!bad && limit > 0 && text.size() > limit) {
+            message = QStringLiteral("Слишком длинный текст в поле «%1»: %2 знаков, допустимо не более %3.")
+                          .arg(caption)
+                          .arg(text.size())
+                          .arg(limit);
+            b.editor->setFocus();
+            return false;
+        }
         if (!bad)
             continue;
-        const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
         switch (b.kind) {
         case TEditorKind::Money:
             message = QStringLiteral("Неверная сумма «%1» в поле «%2».\r\nВведите число, не более двух знаков после запятой.")
