@@ -4,6 +4,7 @@
 #include "tests/ui/UiTest.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 class CustAutoTest : public UiTest {
@@ -82,6 +83,15 @@ protected:
     {
         TListDataset *ds = f->dataset();
         return ds && ds->locate(QStringLiteral("ID"), id);
+    }
+    // Lets events run until cond holds (a filter timer firing, say); false after 2 s.
+    static bool waitUntil(const std::function<bool()> &cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond() && t.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return cond();
     }
     static QStringList column(TGridFrame *f, const QString &field)
     {
