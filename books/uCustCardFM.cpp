@@ -23,7 +23,7 @@ TCustCardFM::TCustCardFM(TGridView *AGridView, const QString &AProcName, QWidget
         for (const auto &[name, width] : fields) {
             auto *gb = new QGroupBox(pnlMain);
             gb->setObjectName(QString::fromLatin1(name));
-            gb->setMinimumHeight(40);
+            gb->setMinimumHeight(48);   // the title and a whole line of text
             h->addWidget(gb, width);
         }
         lay->addLayout(h);
@@ -58,7 +58,7 @@ TCustCardFM::TCustCardFM(TGridView *AGridView, const QString &AProcName, QWidget
     frmAuto = tab(QStringLiteral("Автомобили"), QStringLiteral("frmAuto"), QStringLiteral("spCustAutoOpen"));
     PageControl->setCurrentIndex(0);
     lay->addWidget(PageControl);
-    resize(522, 780);
+    resize(522, 860);
 }
 
 void TCustCardFM::FormShow()
