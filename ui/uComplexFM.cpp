@@ -72,6 +72,7 @@ void TComplexFM::CreateControls()
         default: break;
         }
         QWidget *ed = createEditor(f, kind, gb, editorName);
+        ed->setAccessibleName(f.caption);   // the box's title names the field
         AlignControl(ed, gb);
         watch(ed);
     }

@@ -49,7 +49,7 @@ void TDictFM::CreateControls()
         return;
     for (const TCardField &f : cardFields()) {
         uppers = f.fieldName.toUpper();
-        CreateLabel(gbNames, f.caption, uppers + QStringLiteral("_LBL"));
+        QLabel *label = CreateLabel(gbNames, f.caption, uppers + QStringLiteral("_LBL"));
         TEditorKind kind = TEditorKind::Text;
         if (GridView) {
             if (f.desc.kind == TColumnKind::Lookup)
@@ -61,6 +61,7 @@ void TDictFM::CreateControls()
         }
         QWidget *ed = createEditor(f, kind, gbValues, uppers + QStringLiteral("_TCX"));
         AlignControl(ed, gbValues);
+        label->setBuddy(ed);   // the label names the editor
     }
     readLabelCaptions();
 }

@@ -60,7 +60,10 @@ TEST_F(CustWindowsTest, AddEditAndDeleteACustomerThroughTheCard)
         EXPECT_EQ(card->windowTitle(), QStringLiteral("Редактировать клиента"));
         EXPECT_FALSE(card->editorOf(QStringLiteral("ID"))->isEnabled());
         typeInto(card, QStringLiteral("PHONES"), QStringLiteral("8-800-000"));
-        card->AdvGlowButton1->click();
+        EXPECT_EQ(card->editorOf(QStringLiteral("PHONES"))->accessibleName(), QStringLiteral("PHONES"));
+        // Enter in the last field presses "Принять" (the lists below are not fields).
+        pressKey(card->editorOf(QStringLiteral("COMMENT")), Qt::Key_Return);
+        EXPECT_FALSE(card->isVisible());
     });
     f->actEdit->trigger();
     EXPECT_EQ(custField(id, "PHONES").toString(), QStringLiteral("8-800-000"));
