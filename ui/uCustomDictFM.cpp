@@ -385,9 +385,7 @@ void TCustomDictFM::loadEditors()
         case TEditorKind::Text: {
             const int fi = Dataset->fieldIndex(b.field.fieldName);
             const bool fractional = fi >= 0 && Dataset->fields()[fi].isFloating();
-            auto *le = static_cast<QLineEdit *>(b.editor.data());
-            le->setText(fractional ? moneyEditText(v) : v.toString());
-            le->setCursorPosition(0);   // a long text shows its beginning
+            static_cast<QLineEdit *>(b.editor.data())->setText(fractional ? moneyEditText(v) : v.toString());
             break;
         }
         }
