@@ -25,12 +25,7 @@ TAutoDialogFM::TAutoDialogFM(QWidget *parent) : TfmDialog(parent)
     gbFilter->setMinimumHeight(59);
 
     frmAuto = TGridFrame::make(Splitter1, QStringLiteral("frmAuto"),
-                               TFrameSetup()
-                                   .list(QStringLiteral("spAutoDialog"))
-                                   .switchOff(TFrameAction::Add)
-                                   .switchOff(TFrameAction::Edit)
-                                   .switchOff(TFrameAction::Del)
-                                   .replace(TFrameAction::DblClick, [this] { clickOK(); }));
+                               pickerList(QStringLiteral("spAutoDialog"), [this] { clickOK(); }));
     Splitter1->addWidget(gbFilter);
     Splitter1->addWidget(frmAuto);
     Splitter1->setStretchFactor(1, 1);
@@ -39,13 +34,8 @@ TAutoDialogFM::TAutoDialogFM(QWidget *parent) : TfmDialog(parent)
 
     Filter = new TAutoFilterBox(gbFilter, frmAuto, tmrFilter, QStringLiteral("SYS_ID_MODEL"));
 
-    connect(actOK, &QAction::triggered, this, [this] {
-        FChosen = currentRowValues(frmAuto);
-        ID = FChosen.value(QStringLiteral("ID")).toInt();
-        // A filter that hides every row leaves nothing to choose.
-        if (FChosen.isEmpty())
-            setModalResult(mrNone);
-    });
+    // A filter that hides every row leaves nothing to choose.
+    connect(actOK, &QAction::triggered, this, [this] { acceptCurrentRow(this, frmAuto, FChosen); });
 }
 
 void TAutoDialogFM::FormShow()

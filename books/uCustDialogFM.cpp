@@ -7,15 +7,26 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-QVariantMap currentRowValues(TGridFrame *frame)
+TFrameSetup pickerList(const QString &dataset, std::function<void()> choose)
 {
-    QVariantMap row;
-    TListDataset *ds = frame ? frame->dataset() : nullptr;
-    if (!ds || ds->currentRow() < 0)
-        return row;
-    for (const TFieldInfo &f : ds->fields())
-        row.insert(f.name.toUpper(), ds->fieldValue(f.name));
-    return row;
+    return TFrameSetup()
+        .list(dataset)
+        .switchOff(TFrameAction::Add)
+        .switchOff(TFrameAction::Edit)
+        .switchOff(TFrameAction::Del)
+        .replace(TFrameAction::DblClick, std::move(choose));
+}
+
+void acceptCurrentRow(TfmDialog *dialog, TGridFrame *frame, QVariantMap &chosen)
+{
+    chosen.clear();
+    TListDataset *ds = frame->dataset();
+    if (ds && ds->currentRow() >= 0)
+        for (const TFieldInfo &f : ds->fields())
+            chosen.insert(f.name.toUpper(), ds->fieldValue(f.name));
+    dialog->ID = chosen.value(QStringLiteral("ID")).toInt();
+    if (chosen.isEmpty())
+        dialog->setModalResult(mrNone);
 }
 
 TCustDialogFM::TCustDialogFM(QWidget *parent) : TfmDialog(parent)
@@ -33,12 +44,7 @@ TCustDialogFM::TCustDialogFM(QWidget *parent) : TfmDialog(parent)
     gbFilter->hide();
 
     frmCust = TGridFrame::make(Splitter1, QStringLiteral("frmCust"),
-                               TFrameSetup()
-                                   .list(QStringLiteral("spCustDialog"))
-                                   .switchOff(TFrameAction::Add)
-                                   .switchOff(TFrameAction::Edit)
-                                   .switchOff(TFrameAction::Del)
-                                   .replace(TFrameAction::DblClick, [this] { clickOK(); }));
+                               pickerList(QStringLiteral("spCustDialog"), [this] { clickOK(); }));
     // Offered by the list's tool bar, but not here: the buttons stay in sight, greyed.
     for (QAction *a : {frmCust->actAdd, frmCust->actEdit, frmCust->actDel})
         a->setVisible(true);
@@ -47,13 +53,7 @@ TCustDialogFM::TCustDialogFM(QWidget *parent) : TfmDialog(parent)
     Splitter1->setStretchFactor(1, 1);
     lay->addWidget(Splitter1);
 
-    connect(actOK, &QAction::triggered, this, [this] {
-        FChosen = currentRowValues(frmCust);
-        ID = FChosen.value(QStringLiteral("ID")).toInt();
-        // A filter that hides every row leaves nothing to choose.
-        if (FChosen.isEmpty())
-            setModalResult(mrNone);
-    });
+    connect(actOK, &QAction::triggered, this, [this] { acceptCurrentRow(this, frmCust, FChosen); });
 }
 
 void TCustDialogFM::FormShow()

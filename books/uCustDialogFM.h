@@ -4,6 +4,7 @@
 // chosen row (name, address, phones).
 
 #include "ui/uDialogForm.h"
+#include "ui/uFrameSetup.h"
 
 #include <QVariantMap>
 
@@ -30,6 +31,9 @@ private:
     QVariantMap FChosen;
 };
 
-// What the pickers share: the chosen row is kept when it is accepted, so the caller
-// reads it whatever happens to the list afterwards.
-QVariantMap currentRowValues(TGridFrame *frame);
+// What the pickers share. Their list is only read; a double click accepts its row.
+TFrameSetup pickerList(const QString &dataset, std::function<void()> choose);
+// "Принять": the current row is kept as the chosen one (ID and every column), so the
+// caller reads it whatever happens to the list afterwards; with no row in sight the
+// dialog stays open.
+void acceptCurrentRow(TfmDialog *dialog, TGridFrame *frame, QVariantMap &chosen);

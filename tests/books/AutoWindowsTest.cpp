@@ -264,8 +264,8 @@ TEST_F(AutoWindowsTest, ThePickerReturnsTheChosenCar)
     const int car = addCar(QStringLiteral("М002ММ59"), QStringLiteral("Лада"), QStringLiteral("Серый"),
                            QStringLiteral("XTA123"), QStringLiteral("Передний"));
     own(car, owner);
-    enum How { OkButton, DoubleClick, Cancel, FilteredOk };
-    for (How how : {OkButton, DoubleClick, Cancel, FilteredOk}) {
+    enum How { OkButton, DoubleClick, Cancel, FilteredOk, FilteredToNothing };
+    for (How how : {OkButton, DoubleClick, Cancel, FilteredOk, FilteredToNothing}) {
         SCOPED_TRACE(how);
         TAutoDialogFM picker;
         EXPECT_EQ(picker.windowTitle(), QStringLiteral("AutoDialogFM"));
@@ -279,6 +279,13 @@ TEST_F(AutoWindowsTest, ThePickerReturnsTheChosenCar)
                 // The model filter compares the hidden model key.
                 p->Filter->MOD_AUTO->setCurrentIndex(p->Filter->MOD_AUTO->findText(QStringLiteral("Лада")));
                 EXPECT_TRUE(waitUntil([&] { return p->frmAuto->visibleRowCount() == 1; }));
+            } else if (how == FilteredToNothing) {
+                // Nothing in sight: "Принять" chooses nothing and the picker stays.
+                p->Filter->GOSNUM_TCX->setEditText(QStringLiteral("Я'%"));
+                EXPECT_TRUE(waitUntil([&] { return p->frmAuto->visibleRowCount() == 0; }));
+                p->AdvGlowButton1->click();
+                EXPECT_TRUE(p->isVisible());
+                EXPECT_EQ(p->ID, 0);
             } else {
                 ASSERT_TRUE(pick(p->frmAuto, car));
             }
@@ -288,11 +295,12 @@ TEST_F(AutoWindowsTest, ThePickerReturnsTheChosenCar)
             case DoubleClick:
                 emit p->frmAuto->GridView->doubleClicked(p->frmAuto->GridView->currentIndex());
                 break;
-            case Cancel: p->AdvGlowButton2->click(); break;
+            case Cancel:
+            case FilteredToNothing: p->AdvGlowButton2->click(); break;
             }
         });
         const bool accepted = picker.Execute();
-        EXPECT_EQ(accepted, how != Cancel);
+        EXPECT_EQ(accepted, how != Cancel && how != FilteredToNothing);
         if (!accepted)
             continue;
         EXPECT_EQ(picker.ID, car);
