@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QShowEvent>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,16 +21,24 @@ namespace {
 const QString kModelLookup = QStringLiteral("ID_MOD_LKP_MODAUTO_F_MOD_NAME");
 const QString kOwnerLookup = QStringLiteral("ID_CUST_LKP_CUST_F_CUST_NAME");
 
-// Refills a list of (text, key) items; an empty first item stands for "any".
+// Refills a list of (text, key) items in one go (the owner list may hold every
+// customer); an empty first item stands for "any".
 void refill(QComboBox *combo, const QList<std::pair<QString, QVariant>> &items)
 {
     const QString text = combo->currentText();
     const QVariant key = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
     QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItem(QString());
-    for (const auto &[t, k] : items)
-        combo->addItem(t, k);
+    auto *model = new QStandardItemModel(combo);
+    QList<QStandardItem *> rows;
+    rows.reserve(items.size() + 1);
+    rows << new QStandardItem(QString());
+    for (const auto &[t, k] : items) {
+        auto *item = new QStandardItem(t);
+        item->setData(k, Qt::UserRole);
+        rows << item;
+    }
+    model->appendColumn(rows);
+    combo->setModel(model);
     int keep = key.isValid() ? combo->findData(key) : -1;
     if (keep < 0)
         keep = combo->findText(text, Qt::MatchExactly);
@@ -154,5 +163,6 @@ void TAutoFM::refreshAll()
             ds->close();
     frmAuto->Refresh();
     Filter->fill();
-    frmAuto->expandAll();
+    // Filtered anew: the car just added (NewID) is in sight whatever the filter says.
+    Filter->filter->apply();
 }

@@ -247,7 +247,6 @@ TEST_F(AutoWindowsTest, TheFilterByPlateModelAndOwner)
         card->AdvGlowButton1->click();
     });
     f->actAdd->trigger();
-    fb->filter->apply();
     QStringList shown = column(f, QStringLiteral("GOSNUM"));
     shown.sort();
     EXPECT_EQ(shown.join(QLatin1Char(',')), QStringLiteral("А100АА59,Х555ХХ59"));
