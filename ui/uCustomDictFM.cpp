@@ -421,22 +421,9 @@ bool TCustomDictFM::validate(QString &message)
             bad = !d->hasAcceptableInput();
             text = d->text();
         }
-        const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
-        // A text longer than its column is refused here, in words, before anything is written.
-        const int fi = Dataset && (b.kind == TEditorKind::Text || b.kind == TEditorKind::Button)
-                           ? Dataset->fieldIndex(b.field.fieldName)
-                           : -1;
-        const int limit = fi >= 0 ? Dataset->fields()[fi].maxChars : 0;
-        if (!bad && limit > 0 && text.size() > limit) {
-            message = QStringLiteral("Слишком длинный текст в поле «%1»: %2 знаков, допустимо не более %3.")
-                          .arg(caption)
-                          .arg(text.size())
-                          .arg(limit);
-            b.editor->setFocus();
-            return false;
-        }
         if (!bad)
             continue;
+        const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
         switch (b.kind) {
         case TEditorKind::Money:
             message = QStringLiteral("Неверная сумма «%1» в поле «%2».\r\nВведите число, не более двух знаков после запятой.")
@@ -471,6 +458,24 @@ bool TCustomDictFM::save()
     // thus leaves no column written through the one-column update, and the card
     // keeps the user's input for another try.
     CreateDataArray();
+    // A text longer than its column is refused in words before anything is written
+    // (checked on the values the Edit procedure would get: a password as its digest).
+    const QVector<TCardField> fields = cardFields();
+    for (int i = 0; i < fields.size() && i < DataArray.size(); ++i) {
+        const int fi = Dataset->fieldIndex(fields[i].fieldName);
+        const int limit = fi >= 0 ? Dataset->fields()[fi].maxChars : 0;
+        const QVariant &v = DataArray.at(i);
+        if (limit <= 0 || v.typeId() != QMetaType::QString || v.toString().size() <= limit)
+            continue;
+        ExecuteError = QStringLiteral("Слишком длинный текст в поле «%1»: %2 знаков, допустимо не более %3.")
+                           .arg(fields[i].caption.isEmpty() ? fields[i].fieldName : fields[i].caption)
+                           .arg(v.toString().size())
+                           .arg(limit);
+        showMessage(this, QStringLiteral("Ошибка"), ExecuteError, QMessageBox::Warning);
+        if (QWidget *ed = editorOf(fields[i].fieldName))
+            ed->setFocus();
+        return false;
+    }
     try {
         ExecuteEdit();
     } catch (const std::exception &e) {
