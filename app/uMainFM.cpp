@@ -8,6 +8,9 @@
 #include "app/uUsersFM.h"
 #include "books/uEmplsFM.h"
 #include "books/uServicesFM.h"
+#include "books/uAutoFM.h"
+#include "books/uCustFM.h"
+#include "books/uRequisitsFM.h"
 #include "db/uDataDM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
@@ -151,6 +154,11 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
     registerChild(actShowEmpls, TEmplsFM::staticMetaObject, [] { return new TEmplsFM; });
     registerChild(actShowServices, TServicesFM::staticMetaObject, [] { return new TServicesFM; });
+
+    registerChild(actShowCust, TCustFM::staticMetaObject, [] { return new TCustFM; });
+    registerChild(actShowAuto, TAutoFM::staticMetaObject, [] { return new TAutoFM; });
+    connect(actRequisits, &QAction::triggered, this, [this] { TRequisitsFM::ShowRequisits(this); });
+    actRequisits->setEnabled(true);
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

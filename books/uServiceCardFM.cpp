@@ -3,6 +3,7 @@
 #include "books/uEmplDialogFM.h"
 #include "db/uDataDM.h"
 #include "db/uMasterLink.h"
+#include "db/uUnitOfWork.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
@@ -161,7 +162,7 @@ void TServiceCardFM::done(int r)
     TComplexFM::done(r);
 }
 
-// UNIT OF WORK: an abandoned new service goes with the employees assigned to it in
+// An abandoned new service goes with the employees assigned to it in
 // this card; the links and the service are removed together or not at all. The
 // frame's own removal of the new row then finds nothing left to delete.
 void TServiceCardFM::discardNewService()
@@ -171,9 +172,11 @@ void TServiceCardFM::discardNewService()
     if (!links || service <= 0 || links->param(QStringLiteral("ID_SERV")).toInt() != service || links->rowCount() == 0)
         return;
     try {
+        TUnitOfWork work(DataDM->db());
         for (int r = 0; r < links->rowCount(); ++r)
             DataDM->Query().execProc(QStringLiteral("spServEmplDel"), {links->value(r, QStringLiteral("ID"))});
         DataDM->Query().execProc(QStringLiteral("spServDel"), {service});
+        work.commit();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
     }

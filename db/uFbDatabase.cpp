@@ -760,6 +760,11 @@ std::unique_ptr<TFbStatement> TFbDatabase::prepare(const QString &sql)
             f.type = c.scale && (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64)
                          ? TFieldType::Double
                          : mapType(c.type);
+            if (c.type == SQL_VARYING || c.type == SQL_TEXT) {
+                // Lengths come in bytes; a UTF-8 character takes up to four.
+                const unsigned charset = impl->outMeta->getCharSet(&s, i);
+                f.maxChars = int(charset == 4 ? c.length / 4 : c.length);
+            }
             impl->fields.push_back(f);
         }
     } catch (const FbException &e) {

@@ -40,6 +40,7 @@ enum class TFieldType { Text, Integer, BigInt, Float, Double, Timestamp, Date, T
 struct TFieldInfo {
     QString name;        // alias as the statement returns it (upper case for unquoted names)
     TFieldType type = TFieldType::Other;
+    int maxChars = 0;    // characters a text column holds; 0 when not a text or unknown
     bool isFloating() const { return type == TFieldType::Float || type == TFieldType::Double; }
 };
 

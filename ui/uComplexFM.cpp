@@ -159,6 +159,9 @@ void TComplexFM::FindNextCxControl(QWidget *gb)
             continue;
         if (!qobject_cast<QGroupBox *>(w) && !qobject_cast<QAbstractButton *>(w))
             continue;
+        // A detail list's own box is part of the list, not a field.
+        if (qobject_cast<TGridFrame *>(w->parentWidget()))
+            continue;
         QWidget *child = firstChild(w);
         if (!child || !child->isEnabled() || qobject_cast<QAbstractItemView *>(child) ||
             qobject_cast<TGridFrame *>(child))

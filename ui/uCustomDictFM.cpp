@@ -499,9 +499,27 @@ bool TCustomDictFM::save()
     // of work: a refused Edit or a failed post leaves nothing written, and the card
     // keeps the user's input for another try.
     CreateDataArray();
+    // A text longer than its column is refused in words before anything is written
+    // (checked on the values the Edit procedure would get: a password as its digest).
+    const QVector<TCardField> fields = cardFields();
+    for (int i = 0; i < fields.size() && i < DataArray.size(); ++i) {
+        const int fi = Dataset->fieldIndex(fields[i].fieldName);
+        const int limit = fi >= 0 ? Dataset->fields()[fi].maxChars : 0;
+        const QVariant &v = DataArray.at(i);
+        if (limit <= 0 || v.typeId() != QMetaType::QString || v.toString().size() <= limit)
+            continue;
+        ExecuteError = QStringLiteral("Слишком длинный текст в поле «%1»: %2 знаков, допустимо не более %3.")
+                           .arg(fields[i].caption.isEmpty() ? fields[i].fieldName : fields[i].caption)
+                           .arg(v.toString().size())
+                           .arg(limit);
+        showMessage(this, QStringLiteral("Ошибка"), ExecuteError, QMessageBox::Warning);
+        if (QWidget *ed = editorOf(fields[i].fieldName))
+            ed->setFocus();
+        return false;
+    }
     try {
         TUnitOfWork work(DataDM->db());
-        DataDM->Query().execProc(FProcName, DataArray);
+        ExecuteEdit();
         Dataset->post();
         work.commit();
     } catch (const std::exception &e) {
@@ -511,6 +529,8 @@ bool TCustomDictFM::save()
     }
     return true;
 }
+
+void TCustomDictFM::ExecuteEdit() { DataDM->Query().execProc(FProcName, DataArray); }
 
 void TCustomDictFM::actOKExecute()
 {

@@ -108,6 +108,9 @@ protected:
     bool save();
     // A card's own rule on the row as typed: why it may not be saved, or empty.
     virtual QString rowError() const { return {}; }
+    // Runs the Edit procedure with the data array; a card whose save is more than
+    // this one call does all of its writes here.
+    virtual void ExecuteEdit();
     void actOKExecute();
     void actCancelExecute();
 

@@ -43,6 +43,8 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowScript, "ScriptFM", {}},
     {&TMainFM::actShowEmpls, "EmplsFM", {"frmEmpls", "frmPositions", "frmEmplStates"}},
     {&TMainFM::actShowServices, "ServicesFM", {"frmServ", "frmSpaks"}},
+    {&TMainFM::actShowCust, "CustFM", {"frmCust"}},
+    {&TMainFM::actShowAuto, "AutoFM", {"frmAuto"}},
 };
 
 } // namespace

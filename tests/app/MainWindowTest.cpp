@@ -126,13 +126,12 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
 TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowCust, m.actShowAuto, m.actShowOrders, m.actShowPayments, m.actShowSalary,
-                       m.actRequisits}) {
+    for (QAction *a : {m.actShowOrders, m.actShowPayments, m.actShowSalary}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
-    for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actOptions, m.actAbout, m.actChangeUser,
-                       m.actExit})
+    for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actShowCust, m.actShowAuto,
+                       m.actRequisits, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 

@@ -198,9 +198,9 @@ TEST_F(UiTest, FailedSaveKeepsTheCardOpenWithTheInput)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(kept, tooLong);
-    EXPECT_TRUE(error.contains(QStringLiteral("string right truncation"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("Слишком длинный текст в поле «ROLE_NAME»: 40 знаков, допустимо не более 32."));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, error) << "the database's own text is shown";
+    EXPECT_EQ(messages[0].text, error) << "the refusal is shown";
     EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), QStringLiteral("Приёмщик"));
     EXPECT_EQ(scalar(QStringLiteral("select COMMENT from ROLES where ID = 2")).toString(), QStringLiteral("пояснение"));
 
