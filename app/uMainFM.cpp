@@ -6,6 +6,8 @@
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
 #include "db/uDataDM.h"
+#include "orders/uPaymentFM.h"
+#include "orders/uSalaryFM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
 
@@ -130,6 +132,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         a->setEnabled(false);
     registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+    registerChild(actShowPayments, TPaymentsFM::staticMetaObject, [] { return new TPaymentsFM; });
+    registerChild(actShowSalary, TSalaryFM::staticMetaObject, [] { return new TSalaryFM; });
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

@@ -71,6 +71,9 @@ public:
 
     // Default number of a new payment of an order.
     QString GetCountNumPayments();
+    // The payment dialog's own row: reading it creates a payment of the order in
+    // ORD_ID; posting stores only its number. Owned by owner.
+    TListDataset *newPaymentsDialog(QObject *owner);
 
     // Keeps the employees of the current order service in step with the service.
     void spOrdServOpenAfterScroll(TListDataset *dataset);

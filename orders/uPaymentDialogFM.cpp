@@ -1,0 +1,243 @@
+#include "orders/uPaymentDialogFM.h"
+
+#include "db/uDataDM.h"
+#include "ui/uCustomDictFM.h"
+#include "ui/uDatasetModel.h"
+#include "ui/uMessages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+const QDateTime kNoDate(QDate(1900, 1, 1), QTime(0, 0));
+
+// An amount as typed: blanks ignored, comma or point before the kopecks.
+QVariant moneyOf(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+}
+
+QString moneyText(const QVariant &v) { return v.isNull() ? QString() : formatMoney(v.toDouble()); }
+
+// A captioned box holding one editor; the caption also names the editor for
+// screen readers.
+QGroupBox *boxed(QWidget *parent, const QString &caption, QWidget *editor)
+{
+    auto *gb = new QGroupBox(caption, parent);
+    auto *l = new QVBoxLayout(gb);
+    l->setContentsMargins(4, 2, 4, 4);
+    editor->setParent(gb);
+    editor->setAccessibleName(caption);
+    l->addWidget(editor);
+    return gb;
+}
+
+QLineEdit *moneyEdit(bool editable)
+{
+    auto *e = new QLineEdit;
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setReadOnly(!editable);
+    if (!editable)
+        e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+} // namespace
+
+TPaymentDialogFM::TPaymentDialogFM(QWidget *parent) : TfmDialog(parent)
+{
+    setObjectName(QStringLiteral("PaymentDialogFM"));
+    setWindowTitle(QStringLiteral("PaymentDialogFM"));
+    spPaymentsDialog = DataDM->newPaymentsDialog(this);
+
+    gbFilter = new QGroupBox(QStringLiteral("Фильтр"), pnlMain);
+    gbFilter->setObjectName(QStringLiteral("gbFilter"));
+    auto *outer = new QVBoxLayout(pnlMain);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(gbFilter);
+    outer->addStretch(1);
+
+    PAYNUM = new QLineEdit;
+    PAYNUM->setMaxLength(32);   // PAY.PAYNUM
+    PAYDATE = new QDateTimeEdit;
+    PAYDATE->setCalendarPopup(true);
+    PAYDATE->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
+    PAYDATE->setMinimumDateTime(kNoDate);
+    PAYDATE->setSpecialValueText(QStringLiteral(" "));
+    ID_TYPE = new QComboBox;
+    edID = new QLineEdit;
+    edID->setReadOnly(true);
+    edID->setEnabled(false);
+    DOCUMENT = new QLineEdit;
+    DOCUMENT->setMaxLength(128);   // PAY.DOCUMENT
+    ceDEBT = moneyEdit(false);
+    cePAYMENT = moneyEdit(true);
+    cePAYMENT->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9 ]{0,12}([.,][0-9]{0,2})?$")), cePAYMENT));
+    ceDEBTBALANCE = moneyEdit(false);
+    const std::pair<QWidget *, const char *> names[] = {
+        {PAYNUM, "PAYNUM"},     {PAYDATE, "PAYDATE"}, {ID_TYPE, "ID_TYPE"},     {edID, "ID"},
+        {DOCUMENT, "DOCUMENT"}, {ceDEBT, "ceDEBT"},   {cePAYMENT, "cePAYMENT"}, {ceDEBTBALANCE, "ceDEBTBALANCE"}};
+    for (const auto &[w, name] : names)
+        w->setObjectName(QString::fromLatin1(name));
+
+    auto *grid = new QGridLayout(gbFilter);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Номер платежа"), PAYNUM), 0, 0);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Дата платежа"), PAYDATE), 0, 1);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Тип платежа"), ID_TYPE), 0, 2);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Первичный документ"), DOCUMENT), 1, 0, 1, 2);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Номер записи"), edID), 1, 2);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Сумма долга"), ceDEBT), 2, 0);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Сумма платежа"), cePAYMENT), 2, 1);
+    grid->addWidget(boxed(gbFilter, QStringLiteral("Остаток долга"), ceDEBTBALANCE), 2, 2);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 1);
+    setTabOrder(PAYNUM, PAYDATE);
+    setTabOrder(PAYDATE, ID_TYPE);
+    setTabOrder(ID_TYPE, DOCUMENT);
+    setTabOrder(DOCUMENT, cePAYMENT);
+    setTabOrder(cePAYMENT, AdvGlowButton1);
+    setTabOrder(AdvGlowButton1, AdvGlowButton2);
+    resize(540, 300);
+
+    connect(cePAYMENT, &QLineEdit::textChanged, this, &TPaymentDialogFM::cePAYMENTPropertiesEditValueChanged);
+    connect(actOK, &QAction::triggered, this, &TPaymentDialogFM::actOKExecute);
+    actOK->setEnabled(false);   // until the payment exists
+}
+
+void TPaymentDialogFM::FormShow()
+{
+    try {
+        if (spPaymentsDialog->paramNames().contains(ParamName, Qt::CaseInsensitive))
+            spPaymentsDialog->setParam(ParamName, ID);
+        fillLookupCombo(ID_TYPE, DataDM->dataset(QStringLiteral("spPaytypeOpen")), QStringLiteral("NAME"));
+        // Reading the row creates the payment and its link to the order.
+        spPaymentsDialog->close();
+        spPaymentsDialog->open();
+        if (spPaymentsDialog->rowCount() == 0)
+            return;
+        spPaymentsDialog->setCurrentRow(0);
+        spPaymentsDialog->setFieldValue(QStringLiteral("PAYNUM"), DataDM->GetCountNumPayments());
+        spPaymentsDialog->setFieldValue(QStringLiteral("PAYDATE"), QDateTime::currentDateTime());
+        spPaymentsDialog->setFieldValue(QStringLiteral("ID_TYPE"), 1);
+        spPaymentsDialog->post();
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+    }
+    rowToEditors();
+    actOK->setEnabled(!paymentId().isNull());
+    PAYNUM->setFocus();
+    PAYNUM->selectAll();
+}
+
+QVariant TPaymentDialogFM::paymentId() const
+{
+    if (!spPaymentsDialog->isOpen() || spPaymentsDialog->currentRow() < 0)
+        return {};
+    return spPaymentsDialog->fieldValue(QStringLiteral("ID"));
+}
+
+QVariantList TPaymentDialogFM::rowValues() const
+{
+    QVariantList out;
+    if (spPaymentsDialog->currentRow() < 0)
+        return out;
+    for (int c = 0; c < spPaymentsDialog->columnCount(); ++c)
+        out << spPaymentsDialog->value(spPaymentsDialog->currentRow(), c);
+    return out;
+}
+
+void TPaymentDialogFM::rowToEditors()
+{
+    auto v = [this](const char *f) { return spPaymentsDialog->fieldValue(QString::fromLatin1(f)); };
+    const bool hasRow = spPaymentsDialog->isOpen() && spPaymentsDialog->currentRow() >= 0;
+    PAYNUM->setText(hasRow ? v("PAYNUM").toString() : QString());
+    const QVariant date = hasRow ? v("PAYDATE") : QVariant();
+    PAYDATE->setDateTime(date.isNull() ? kNoDate : date.toDateTime());
+    ID_TYPE->setCurrentIndex(hasRow ? ID_TYPE->findData(v("ID_TYPE")) : -1);
+    edID->setText(hasRow ? v("ID").toString() : QString());
+    DOCUMENT->setText(hasRow ? v("DOCUMENT").toString() : QString());
+    ceDEBT->setText(hasRow ? moneyText(v("DEBT")) : QString());
+    const QVariant paid = hasRow ? v("PAYMENT") : QVariant();
+    cePAYMENT->setText(paid.isNull() ? QString() : QString::number(paid.toDouble(), 'f', 2));
+    cePAYMENTPropertiesEditValueChanged();
+}
+
+void TPaymentDialogFM::cePAYMENTPropertiesEditValueChanged()
+{
+    if (spPaymentsDialog->currentRow() < 0)
+        return;
+    const QVariant debt = spPaymentsDialog->fieldValue(QStringLiteral("DEBT"));
+    const QVariant paid = moneyOf(cePAYMENT->text());
+    // With no amount typed nothing is paid off yet: the whole debt remains.
+    const QVariant rest = debt.isNull() ? QVariant() : QVariant(debt.toDouble() - (paid.isNull() ? 0.0 : paid.toDouble()));
+    spPaymentsDialog->setFieldValue(QStringLiteral("PAYMENT"), paid);
+    spPaymentsDialog->setFieldValue(QStringLiteral("DEBTBALANCE"), rest);
+    ceDEBTBALANCE->setText(moneyText(rest));
+}
+
+void TPaymentDialogFM::editorsToRow()
+{
+    auto set = [this](const char *f, const QVariant &v) { spPaymentsDialog->setFieldValue(QString::fromLatin1(f), v); };
+    set("PAYNUM", PAYNUM->text());
+    set("PAYDATE", PAYDATE->dateTime() == kNoDate ? QVariant() : QVariant(PAYDATE->dateTime()));
+    set("ID_TYPE", ID_TYPE->currentIndex() < 0 ? QVariant() : ID_TYPE->currentData());
+    set("DOCUMENT", DOCUMENT->text().isEmpty() ? QVariant() : QVariant(DOCUMENT->text()));
+    cePAYMENTPropertiesEditValueChanged();
+}
+
+void TPaymentDialogFM::actOKExecute()
+{
+    if (spPaymentsDialog->currentRow() < 0)
+        return;
+    editorsToRow();
+    try {
+        spPaymentsDialog->post();
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+        setModalResult(mrNone);
+        return;
+    }
+    ID = spPaymentsDialog->fieldValue(QStringLiteral("ID")).toInt();
+}
+
+bool TakePayment(int orderId, QWidget *parent)
+{
+    // One user step from the dialog's opening (payment and link created, number
+    // stored) to its Edit or Del: a unit of work once the scope is available.
+    TPaymentDialogFM dlg(parent);
+    dlg.ID = orderId;
+    dlg.ParamName = QStringLiteral("ORD_ID");
+    const bool ok = dlg.Execute();
+    const QVariant payment = dlg.paymentId();
+    if (payment.isNull())
+        return false;   // the dialog never got its payment: nothing to store or remove
+    try {
+        if (ok) {
+            DataDM->Query().execProc(QStringLiteral("spPaymentsEdit"), dlg.rowValues());
+            return true;
+        }
+        DataDM->Query().execProc(QStringLiteral("spPaymentsDel"), {payment});
+    } catch (const std::exception &e) {
+        showErrorText(parent, exceptionText(e));
+        // A payment that could not be stored whole is not left behind half-made.
+        if (ok) {
+            try {
+                DataDM->Query().execProc(QStringLiteral("spPaymentsDel"), {payment});
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    return false;
+}
