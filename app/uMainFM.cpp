@@ -5,6 +5,8 @@
 #include "app/uOptionsFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
+#include "books/uEmplsFM.h"
+#include "books/uServicesFM.h"
 #include "db/uDataDM.h"
 #include "orders/uPaymentFM.h"
 #include "orders/uSalaryFM.h"
@@ -134,6 +136,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
     registerChild(actShowPayments, TPaymentsFM::staticMetaObject, [] { return new TPaymentsFM; });
     registerChild(actShowSalary, TSalaryFM::staticMetaObject, [] { return new TSalaryFM; });
+    registerChild(actShowEmpls, TEmplsFM::staticMetaObject, [] { return new TEmplsFM; });
+    registerChild(actShowServices, TServicesFM::staticMetaObject, [] { return new TServicesFM; });
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

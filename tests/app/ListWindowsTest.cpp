@@ -41,6 +41,8 @@ struct WindowRow {
 const WindowRow kWindows[] = {
     {&TMainFM::actShowUsers, "UsersFM", {"frmUser", "frmRoles", "frmStates"}},
     {&TMainFM::actShowScript, "ScriptFM", {}},
+    {&TMainFM::actShowEmpls, "EmplsFM", {"frmEmpls", "frmPositions", "frmEmplStates"}},
+    {&TMainFM::actShowServices, "ServicesFM", {"frmServ", "frmSpaks"}},
 };
 
 } // namespace
