@@ -1,5 +1,6 @@
 #include "orders/uSalaryCardFM.h"
 
+#include "books/uEmplDialogFM.h"
 #include "db/uDataDM.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uGridFrame.h"
@@ -167,8 +168,19 @@ bool TSalaryCardFM::eventFilter(QObject *watched, QEvent *event)
 
 void TSalaryCardFM::DLG_EMPL_Click()
 {
-    // PICKER: the employee picker rebound to spGetEmployeeDebt goes here; its
-    // accepted row (ID, EMPL_NAME, DEBT) is passed to employeeChosen.
+    TEmplDialogFM dlg(this);
+    try {
+        dlg.useDataset(QStringLiteral("spGetEmployeeDebt"));
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+        return;
+    }
+    if (!dlg.Execute())
+        return;
+    TListDataset *ds = dlg.frmEmpl->dataset();
+    if (!ds || !ds->locate(QStringLiteral("ID"), dlg.ID))
+        return;
+    employeeChosen(dlg.ID, dlg.EMPL_NAME, ds->fieldValue(QStringLiteral("DEBT")));
 }
 
 void TSalaryCardFM::employeeChosen(const QVariant &id, const QString &name, const QVariant &debt)

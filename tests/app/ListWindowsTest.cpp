@@ -43,6 +43,8 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowScript, "ScriptFM", {}},
     {&TMainFM::actShowEmpls, "EmplsFM", {"frmEmpls", "frmPositions", "frmEmplStates"}},
     {&TMainFM::actShowServices, "ServicesFM", {"frmServ", "frmSpaks"}},
+    {&TMainFM::actShowPayments, "PaymentsFM", {"frmPayments"}},
+    {&TMainFM::actShowSalary, "SalaryFM", {"frmSalary"}},
 };
 
 } // namespace
