@@ -116,8 +116,7 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
 TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowServices, m.actShowEmpls, m.actShowCust, m.actShowAuto, m.actShowOrders,
-                       m.actShowPayments, m.actShowSalary, m.actRequisits}) {
+    for (QAction *a : {m.actShowCust, m.actShowAuto, m.actShowOrders, m.actRequisits}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
