@@ -109,7 +109,7 @@ TPaymentDialogFM::TPaymentDialogFM(QWidget *parent) : TfmDialog(parent)
     setTabOrder(DOCUMENT, cePAYMENT);
     setTabOrder(cePAYMENT, AdvGlowButton1);
     setTabOrder(AdvGlowButton1, AdvGlowButton2);
-    resize(540, 300);
+    resize(540, 260);
 
     connect(cePAYMENT, &QLineEdit::textChanged, this, &TPaymentDialogFM::cePAYMENTPropertiesEditValueChanged);
     connect(actOK, &QAction::triggered, this, &TPaymentDialogFM::actOKExecute);

@@ -6,6 +6,7 @@
 #include "tests/ui/UiTest.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -78,6 +79,16 @@ protected:
         row[6] = amount;
         row[7] = row[5].toDouble() - amount;
         return call("spPaymentsEdit", row).toInt();
+    }
+
+    // A picture for a person to look at, written only when VELMORA_SCREENSHOTS names a folder.
+    static void picture(QWidget *w, const QString &name)
+    {
+        const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+        if (out.isEmpty())
+            return;
+        QDir().mkpath(out);
+        EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     // Lets a window's filter timer fire.

@@ -57,6 +57,8 @@ TEST_F(PaymentDialogTest, ShowsTheDebtAndStoresThePaymentAsTyped)
             typeText(dlg->cePAYMENT, QString::fromUtf8(c.typed));
             EXPECT_EQ(dlg->ceDEBTBALANCE->text(), formatMoney(c.rest));
             dlg->DOCUMENT->setText("Чек 15");
+            if (c.typed == cases[0].typed)
+                picture(dlg, "PaymentDialogFM");
             dlg->AdvGlowButton1->click();
         });
         EXPECT_TRUE(TakePayment(order));

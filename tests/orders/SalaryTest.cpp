@@ -95,6 +95,7 @@ TEST_F(SalaryTest, PaysTheWholeDebtOrAShareOfItOfTheEmployeePicked)
         s->PERCENT_Control->clear();
         typeText(s->PERCENT_Control, "50");
         EXPECT_EQ(s->SUMM_Control->text(), "6000,00");
+        picture(s, "SalaryCardFM");
         s->AdvGlowButton1->click();
     });
     w->frmSalary->actAdd->trigger();
@@ -219,6 +220,8 @@ TEST_F(SalaryTest, DateFilterTakesInTheWholeOfBothDays)
     w->deEnd->setDate(day);
     settle(w->tmrFilter);
     EXPECT_EQ(ids(), idList({midnight, afternoon, dayBefore}));
+    w->resize(900, 400);
+    picture(w.get(), "SalaryFM");
     w->deBegin->setDate(day);
     settle(w->tmrFilter);
     EXPECT_EQ(ids(), idList({midnight, afternoon}));
