@@ -1,6 +1,7 @@
 #include "orders/uPaymentDialogFM.h"
 
 #include "db/uDataDM.h"
+#include "orders/uOrderControls.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uDatasetModel.h"
 #include "ui/uMessages.h"
@@ -12,42 +13,17 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 const QDateTime kNoDate(QDate(1900, 1, 1), QTime(0, 0));
 
-// An amount as typed: blanks ignored, comma or point before the kopecks.
-QVariant moneyOf(const QString &text)
-{
-    QString t = text;
-    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
-}
-
 QString moneyText(const QVariant &v) { return v.isNull() ? QString() : formatMoney(v.toDouble()); }
-
-// A captioned box holding one editor; the caption also names the editor for
-// screen readers.
-QGroupBox *boxed(QWidget *parent, const QString &caption, QWidget *editor)
-{
-    auto *gb = new QGroupBox(caption, parent);
-    auto *l = new QVBoxLayout(gb);
-    l->setContentsMargins(4, 2, 4, 4);
-    editor->setParent(gb);
-    editor->setAccessibleName(caption);
-    l->addWidget(editor);
-    return gb;
-}
 
 QLineEdit *moneyEdit(bool editable)
 {
     auto *e = new QLineEdit;
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    makeMoneyEdit(e);
     e->setReadOnly(!editable);
     if (!editable)
         e->setFocusPolicy(Qt::ClickFocus);
@@ -83,8 +59,6 @@ TPaymentDialogFM::TPaymentDialogFM(QWidget *parent) : TfmDialog(parent)
     DOCUMENT->setMaxLength(128);   // PAY.DOCUMENT
     ceDEBT = moneyEdit(false);
     cePAYMENT = moneyEdit(true);
-    cePAYMENT->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9 ]{0,12}([.,][0-9]{0,2})?$")), cePAYMENT));
     ceDEBTBALANCE = moneyEdit(false);
     const std::pair<QWidget *, const char *> names[] = {
         {PAYNUM, "PAYNUM"},     {PAYDATE, "PAYDATE"}, {ID_TYPE, "ID_TYPE"},     {edID, "ID"},
@@ -93,14 +67,14 @@ TPaymentDialogFM::TPaymentDialogFM(QWidget *parent) : TfmDialog(parent)
         w->setObjectName(QString::fromLatin1(name));
 
     auto *grid = new QGridLayout(gbFilter);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Номер платежа"), PAYNUM), 0, 0);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Дата платежа"), PAYDATE), 0, 1);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Тип платежа"), ID_TYPE), 0, 2);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Первичный документ"), DOCUMENT), 1, 0, 1, 2);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Номер записи"), edID), 1, 2);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Сумма долга"), ceDEBT), 2, 0);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Сумма платежа"), cePAYMENT), 2, 1);
-    grid->addWidget(boxed(gbFilter, QStringLiteral("Остаток долга"), ceDEBTBALANCE), 2, 2);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Номер платежа"), PAYNUM), 0, 0);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Дата платежа"), PAYDATE), 0, 1);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Тип платежа"), ID_TYPE), 0, 2);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Первичный документ"), DOCUMENT), 1, 0, 1, 2);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Номер записи"), edID), 1, 2);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Сумма долга"), ceDEBT), 2, 0);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Сумма платежа"), cePAYMENT), 2, 1);
+    grid->addWidget(captionedBox(gbFilter, QStringLiteral("Остаток долга"), ceDEBTBALANCE), 2, 2);
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
     setTabOrder(PAYNUM, PAYDATE);
@@ -170,7 +144,7 @@ void TPaymentDialogFM::rowToEditors()
     DOCUMENT->setText(hasRow ? v("DOCUMENT").toString() : QString());
     ceDEBT->setText(hasRow ? moneyText(v("DEBT")) : QString());
     const QVariant paid = hasRow ? v("PAYMENT") : QVariant();
-    cePAYMENT->setText(paid.isNull() ? QString() : QString::number(paid.toDouble(), 'f', 2));
+    cePAYMENT->setText(moneyEditText(paid));
     cePAYMENTPropertiesEditValueChanged();
 }
 
@@ -179,7 +153,7 @@ void TPaymentDialogFM::cePAYMENTPropertiesEditValueChanged()
     if (spPaymentsDialog->currentRow() < 0)
         return;
     const QVariant debt = spPaymentsDialog->fieldValue(QStringLiteral("DEBT"));
-    const QVariant paid = moneyOf(cePAYMENT->text());
+    const QVariant paid = moneyValue(cePAYMENT->text());
     // With no amount typed nothing is paid off yet: the whole debt remains.
     const QVariant rest = debt.isNull() ? QVariant() : QVariant(debt.toDouble() - (paid.isNull() ? 0.0 : paid.toDouble()));
     spPaymentsDialog->setFieldValue(QStringLiteral("PAYMENT"), paid);

@@ -1,6 +1,7 @@
 #include "orders/uPaymentFM.h"
 
 #include "db/uDataDM.h"
+#include "orders/uOrderControls.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uFilterCriteria.h"
 #include "ui/uGridFrame.h"
@@ -16,20 +17,6 @@
 #include <QShowEvent>
 #include <QTimer>
 
-namespace {
-QGroupBox *boxed(QWidget *parent, const QString &caption, QWidget *editor, int width)
-{
-    auto *gb = new QGroupBox(caption, parent);
-    auto *l = new QVBoxLayout(gb);
-    l->setContentsMargins(4, 2, 4, 4);
-    editor->setParent(gb);
-    editor->setAccessibleName(caption);
-    l->addWidget(editor);
-    gb->setFixedWidth(width);
-    return gb;
-}
-} // namespace
-
 TPaymentsFM::TPaymentsFM(QWidget *parent) : TfmBase(parent)
 {
     setObjectName(QStringLiteral("PaymentsFM"));
@@ -44,8 +31,8 @@ TPaymentsFM::TPaymentsFM(QWidget *parent) : TfmBase(parent)
     ORDERNUM->setEditable(true);
     ORDERNUM->setInsertPolicy(QComboBox::NoInsert);
     auto *row = new QHBoxLayout(gbParams);
-    row->addWidget(boxed(gbParams, QStringLiteral("Платеж"), PAYNUM, 200));
-    row->addWidget(boxed(gbParams, QStringLiteral("Заказ"), ORDERNUM, 200));
+    row->addWidget(captionedBox(gbParams, QStringLiteral("Платеж"), PAYNUM, 200));
+    row->addWidget(captionedBox(gbParams, QStringLiteral("Заказ"), ORDERNUM, 200));
     row->addStretch(1);
     pnlMain->layout()->addWidget(gbParams);
 

@@ -2,6 +2,7 @@
 
 #include "books/uEmplDialogFM.h"
 #include "db/uDataDM.h"
+#include "orders/uOrderControls.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
@@ -12,33 +13,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
-#include <QRegularExpressionValidator>
 
 const QString TSalaryCardFM::NoEmployeeText = QStringLiteral("Ошибка! Не выбран сотрудник");
 const QString TSalaryCardFM::BadSumText = QStringLiteral("Ошибка! Неправильная сумма платежа");
 
 namespace {
-QVariant numberOf(const QLineEdit *e)
-{
-    if (!e)
-        return {};
-    QString t = e->text();
-    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
-}
-
-QString editText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    QLocale ru(QLocale::Russian, QLocale::Russia);
-    ru.setNumberOptions(QLocale::OmitGroupSeparator);
-    return ru.toString(v.toDouble(), 'f', 2);
-}
+QVariant numberOf(const QLineEdit *e) { return e ? moneyValue(e->text()) : QVariant(); }
 
 template <class T> T *editorIn(QWidget *box)
 {
@@ -92,14 +72,12 @@ void TSalaryCardFM::FormShow()
             QFont f = SUMM_Control->font();
             f.setPointSize(10);
             SUMM_Control->setFont(f);
-            SUMM_Control->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            SUMM_Control->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("^-?[0-9 ]{0,12}([.,][0-9]{0,2})?$")), SUMM_Control));
+            makeMoneyEdit(SUMM_Control);
             SUMM_Control->setAccessibleName(gb->title());
             AlignControl(SUMM_Control, gb);
             // Opening a stored payment shows what was paid.
             if (FEditMode && Dataset)
-                SUMM_Control->setText(editText(Dataset->fieldValue(QStringLiteral("SUMM"))));
+                SUMM_Control->setText(moneyEditText(Dataset->fieldValue(QStringLiteral("SUMM"))));
         }
     }
     if ((DLG_EMPL_Control = editorIn<TButtonEdit>(box("DLG_EMPL")))) {
@@ -202,7 +180,7 @@ void TSalaryCardFM::CalculateSumm()
     const QVariant percent = numberOf(PERCENT_Control);
     const QVariant debt = numberOf(DEBT_Control);
     SUMM_Control->setText(percent.isNull() || debt.isNull() ? QString()
-                                                           : editText(percent.toDouble() / 100 * debt.toDouble()));
+                                                           : moneyEditText(percent.toDouble() / 100 * debt.toDouble()));
 }
 
 QVariant TSalaryCardFM::summValue() const { return numberOf(SUMM_Control); }

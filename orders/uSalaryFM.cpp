@@ -1,6 +1,7 @@
 #include "orders/uSalaryFM.h"
 
 #include "db/uDataDM.h"
+#include "orders/uOrderControls.h"
 #include "orders/uSalaryCardFM.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uFilterCriteria.h"
@@ -19,17 +20,6 @@
 #include <QTimer>
 
 namespace {
-QGroupBox *boxed(QWidget *parent, const QString &caption, QWidget *editor, int width)
-{
-    auto *gb = new QGroupBox(caption, parent);
-    auto *l = new QVBoxLayout(gb);
-    l->setContentsMargins(4, 0, 4, 2);
-    editor->setParent(gb);
-    editor->setAccessibleName(caption);
-    l->addWidget(editor);
-    gb->setFixedWidth(width);
-    return gb;
-}
 
 QDateEdit *dateFilter(const QString &name)
 {
@@ -69,11 +59,11 @@ TSalaryFM::TSalaryFM(QWidget *parent) : TfmBase(parent)
     TYPE_TCX = lookupFilter(QStringLiteral("TYPE_TCX"));
     auto *row = new QHBoxLayout(gbFilter);
     row->setContentsMargins(4, 0, 4, 4);
-    row->addWidget(boxed(gbFilter, QStringLiteral("Номер выплаты"), NUM_TCX, 130));
-    row->addWidget(boxed(gbFilter, QStringLiteral("Дата с:"), deBegin, 130));
-    row->addWidget(boxed(gbFilter, QStringLiteral("Дата по:"), deEnd, 130));
-    row->addWidget(boxed(gbFilter, QStringLiteral("Сотрудник"), EMPL_TCX, 220));
-    row->addWidget(boxed(gbFilter, QStringLiteral("Тип выплаты"), TYPE_TCX, 160));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Номер выплаты"), NUM_TCX, 130));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Дата с:"), deBegin, 130));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Дата по:"), deEnd, 130));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Сотрудник"), EMPL_TCX, 220));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Тип выплаты"), TYPE_TCX, 160));
     row->addStretch(1);
     pnlMain->layout()->addWidget(gbFilter);
 
