@@ -78,6 +78,11 @@ void TSalaryCardFM::FormShow()
             // Opening a stored payment shows what was paid.
             if (FEditMode && Dataset)
                 SUMM_Control->setText(moneyEditText(Dataset->fieldValue(QStringLiteral("SUMM"))));
+            // The row follows the sum, so leaving with a changed sum asks as any change does.
+            connect(SUMM_Control, &QLineEdit::textChanged, this, [this](const QString &text) {
+                if (Dataset && Dataset->currentRow() >= 0)
+                    Dataset->setFieldValue(QStringLiteral("SUMM"), moneyValue(text));
+            });
         }
     }
     if ((DLG_EMPL_Control = editorIn<TButtonEdit>(box("DLG_EMPL")))) {

@@ -170,14 +170,16 @@ TEST_F(SalaryTest, OpeningAStoredPaymentKeepsItsNumberAndSum)
         int id;
         QString shownNum;   // also what is stored afterwards
         const char *shownSum;
-        bool accept;
+        enum { Cancel, Ok, EscapeNotSaved } leave;
+        double typedSum;   // typed over the shown sum when it differs
         double storedSum;
     };
     const Case cases[] = {
-        {"looked at and cancelled", numbered, "7-А", "3000,00", false, 3000},
-        {"accepted unchanged", numbered, "7-А", "3000,00", true, 3000},
-        {"sum changed", numbered, "7-А", "3000,00", true, 2500},
-        {"no number yet", unnumbered, "10-" + QString::number(unnumbered), "400,00", false, 400},
+        {"looked at and cancelled", numbered, "7-А", "3000,00", Case::Cancel, 3000, 3000},
+        {"accepted unchanged", numbered, "7-А", "3000,00", Case::Ok, 3000, 3000},
+        {"sum changed, left with Escape, not saved", numbered, "7-А", "3000,00", Case::EscapeNotSaved, 2000, 3000},
+        {"sum changed", numbered, "7-А", "3000,00", Case::Ok, 2500, 2500},
+        {"no number yet", unnumbered, "10-" + QString::number(unnumbered), "400,00", Case::Cancel, 400, 400},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,17 +189,26 @@ TEST_F(SalaryTest, OpeningAStoredPaymentKeepsItsNumberAndSum)
             EXPECT_EQ(s->windowTitle(), "Редактировать выплату");
             EXPECT_EQ(s->NUM_Control->text(), c.shownNum);
             EXPECT_EQ(s->SUMM_Control->text(), QString::fromUtf8(c.shownSum));
-            if (c.storedSum != stored(c.id).value(3).toDouble())
-                s->SUMM_Control->setText(QString::number(c.storedSum));
-            (c.accept ? s->AdvGlowButton1 : s->AdvGlowButton2)->click();
+            if (c.typedSum != stored(c.id).value(3).toDouble())
+                s->SUMM_Control->setText(QString::number(c.typedSum));
+            if (c.leave == Case::EscapeNotSaved) {
+                answers = {QMessageBox::Cancel};
+                pressKey(s, Qt::Key_Escape);
+            } else {
+                (c.leave == Case::Ok ? s->AdvGlowButton1 : s->AdvGlowButton2)->click();
+            }
         });
+        messages.clear();
         w->frmSalary->actEdit->trigger();
+        EXPECT_EQ(texts(), c.leave == Case::EscapeNotSaved ? QStringList{"Данные были изменены. Сохранить?"} : QStringList());
         const QVariantList row = stored(c.id);
         EXPECT_EQ(row.value(0).toString(), c.shownNum);
         EXPECT_DOUBLE_EQ(row.value(3).toDouble(), c.storedSum);
         EXPECT_EQ(row.value(1).toInt(), ivanov);
+        // The list shows what is stored, not what was typed and dropped.
+        ASSERT_TRUE(w->frmSalary->dataset()->locate("ID", c.id));
+        EXPECT_DOUBLE_EQ(w->frmSalary->dataset()->fieldValue("SUMM").toDouble(), c.storedSum);
     }
-    EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
 }
 
 TEST_F(SalaryTest, DateFilterTakesInTheWholeOfBothDays)
