@@ -1,4 +1,5 @@
 #include "orders/uOrderControls.h"
+#include "ui/uGridFrame.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -43,4 +44,12 @@ QString moneyEditText(const QVariant &value)
     QLocale ru(QLocale::Russian, QLocale::Russia);
     ru.setNumberOptions(QLocale::OmitGroupSeparator);
     return ru.toString(value.toDouble(), 'f', 2);
+}
+
+void setColumnShares(TGridFrame *frame, const QList<QPair<QString, int>> &widths)
+{
+    for (const auto &[field, width] : widths)
+        if (const int c = frame->columnOf(field); c >= 0)
+            frame->GridView->setBaseWidth(c, width);
+    frame->GridView->fitColumns();
 }

@@ -2,10 +2,13 @@
 // Small pieces the money windows share: an editor in a captioned box, and money
 // typed and shown the way a cashier writes it.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
 class QGroupBox;
+class TGridFrame;
 class QLineEdit;
 class QWidget;
 
@@ -20,3 +23,8 @@ void makeMoneyEdit(QLineEdit *edit);
 QVariant moneyValue(const QString &text);
 // An amount as it is typed ("1500,50"); empty for null.
 QString moneyEditText(const QVariant &value);
+
+// Gives some of a frame's columns their own share of the width (after its first
+// refresh made them): the money columns of a journal need far less than a
+// generic list gives them, and the dates beside them then show whole.
+void setColumnShares(TGridFrame *frame, const QList<QPair<QString, int>> &widths);

@@ -73,4 +73,11 @@ void TPaymentsFM::showEvent(QShowEvent *e)
         showErrorText(this, exceptionText(ex));
     }
     frmPayments->actRefresh->trigger();
+    setColumnShares(frmPayments, {{QStringLiteral("PAYDATE"), 170},
+                                  {QStringLiteral("ID_TYPE"), 80},
+                                  {QStringLiteral("DOCUMENT"), 130},
+                                  {QStringLiteral("COMMENT"), 120},
+                                  {QStringLiteral("DEBT"), 130},
+                                  {QStringLiteral("PAYMENT"), 130},
+                                  {QStringLiteral("DEBTBALANCE"), 130}});
 }

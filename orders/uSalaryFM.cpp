@@ -98,12 +98,7 @@ void TSalaryFM::showEvent(QShowEvent *e)
         return;
     FShown = true;
     frmSalary->actRefresh->trigger();
-    // A percent and one payment's sum need far less room than the frame gives money
-    // columns; so the dates of payment show whole.
-    for (const auto &[field, width] : {std::pair{"PERCENT", 80}, std::pair{"SUMM", 130}})
-        if (const int c = frmSalary->columnOf(QString::fromLatin1(field)); c >= 0)
-            frmSalary->GridView->setBaseWidth(c, width);
-    frmSalary->GridView->fitColumns();
+    setColumnShares(frmSalary, {{QStringLiteral("PERCENT"), 80}, {QStringLiteral("SUMM"), 130}});
     try {
         const std::pair<QComboBox *, std::pair<const char *, const char *>> lists[] = {
             {EMPL_TCX, {"spEmplsOpen", "EMPL_NAME"}}, {TYPE_TCX, {"spSalTypeOpen", "NAME"}}};

@@ -56,11 +56,15 @@ TEST_F(PaymentsJournalTest, ListsEveryPaymentWithItsOrderAndFiltersByNumberAndOr
     for (int r = 0; r < ds->rowCount(); ++r) {
         const int order = orderOf.at(ds->value(r, "PAYNUM").toString().toStdString());
         EXPECT_EQ(m->displayText(orderCol, ds->value(r, "ID_ORD_LKP_ORDERS_F_ORDER_NUM")), orderNumber(order));
+        const QDateTime paid = ds->value(r, "PAYDATE").toDateTime();
+        EXPECT_EQ(m->displayText(w->frmPayments->columnOf("PAYDATE"), paid), paid.toString("dd.MM.yyyy hh:mm"));
     }
 
     w->PAYNUM->setText("Платеж 1");
     settle(w->tmrFilter);
     EXPECT_EQ(numbers(), QStringList({"Платеж 1", "Платеж 10", "Платеж 11"}));
+    w->resize(900, 300);
+    picture(w.get(), "PaymentsFM");
     w->ORDERNUM->setCurrentIndex(w->ORDERNUM->findText(orderNumber(orderA)));
     settle(w->tmrFilter);
     EXPECT_EQ(numbers(), QStringList({"Платеж 1", "Платеж 10"}));
