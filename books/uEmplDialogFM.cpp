@@ -1,7 +1,6 @@
 #include "books/uEmplDialogFM.h"
 
 #include "db/uDataDM.h"
-#include "ui/uCustomDictFM.h"
 #include "ui/uFilterCriteria.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
@@ -11,8 +10,7 @@
 #include <QCompleter>
 #include <QFrame>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -76,6 +74,10 @@ TEmplDialogFM::TEmplDialogFM(QWidget *parent) : TfmDialog(parent)
     connect(actOK, &QAction::triggered, this, [this] { choose(); });
     connect(actCancel, &QAction::triggered, this, [this] { setModalResult(mrCancel); });
 
+    // Enter in the filter narrows the list at once and goes to it; it never accepts
+    // whatever row happened to be current before the name was typed.
+    EMPL_TCX->installEventFilter(this);
+    EMPL_TCX->lineEdit()->installEventFilter(this);
     setTabOrder(EMPL_TCX, frmEmpl->GridView);
     setTabOrder(frmEmpl->GridView, AdvGlowButton1);
     setTabOrder(AdvGlowButton1, AdvGlowButton2);
@@ -98,8 +100,6 @@ int TEmplDialogFM::filterEmployee() const
     return i >= 0 ? EMPL_TCX->itemData(i).toInt() : 0;
 }
 
-bool TEmplDialogFM::Execute() { return TfmDialog::Execute(); }
-
 void TEmplDialogFM::FormShow()
 {
     // The filter's names are read afresh: an employee added since shows up.
@@ -107,12 +107,12 @@ void TEmplDialogFM::FormShow()
         QSignalBlocker block(EMPL_TCX);
         TListDataset *names = DataDM->dataset(QStringLiteral("spEmplsOpen"));
         names->close();
+        names->open();
         EMPL_TCX->clear();
         EMPL_TCX->addItem(QString(), 0);
-        QComboBox tmp;
-        fillLookupCombo(&tmp, names, QStringLiteral("EMPL_NAME"));
-        for (int i = 0; i < tmp.count(); ++i)
-            EMPL_TCX->addItem(tmp.itemText(i), tmp.itemData(i));
+        for (int r = 0; r < names->rowCount(); ++r)
+            EMPL_TCX->addItem(names->value(r, QStringLiteral("EMPL_NAME")).toString(),
+                              names->value(r, QStringLiteral("ID")));
         EMPL_TCX->setCurrentIndex(0);
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
@@ -120,6 +120,20 @@ void TEmplDialogFM::FormShow()
     frmEmpl->actRefresh->trigger();
     FFilter->apply();
     frmEmpl->GridView->setFocus();
+}
+
+bool TEmplDialogFM::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == EMPL_TCX || watched == EMPL_TCX->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            tmrFilter->stop();
+            FFilter->apply();
+            frmEmpl->GridView->setFocus();
+            return true;
+        }
+    }
+    return TfmDialog::eventFilter(watched, event);
 }
 
 void TEmplDialogFM::updateOk() { actOK->setEnabled(frmEmpl->visibleRowCount() > 0); }

@@ -30,13 +30,12 @@ public:
     // ("spGetEmployeeByService", "spGetEmployeeDebt"); its parameters are the caller's.
     void useDataset(const QString &datasetName);
 
-    bool Execute() override;
-
     // The employee chosen in the filter; 0 when none.
     int filterEmployee() const;
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose();

@@ -39,12 +39,13 @@ TServiceCardFM::TServiceCardFM(TGridView *AGridView, const QString &AProcName, Q
             gb->setFixedWidth(width);
         return gb;
     };
-    auto row = [lay](std::initializer_list<QWidget *> items) {
+    auto row = [lay](std::initializer_list<QWidget *> items, bool stretch = true) {
         auto *h = new QHBoxLayout;
         h->setSpacing(2);
         for (QWidget *w : items)
             h->addWidget(w);
-        h->addStretch(1);
+        if (stretch)
+            h->addStretch(1);
         lay->addLayout(h);
     };
 
@@ -54,9 +55,13 @@ TServiceCardFM::TServiceCardFM(TGridView *AGridView, const QString &AProcName, Q
     row({box(QStringLiteral("PRICE"), 206), box(QStringLiteral("NDS"), 103), box(QStringLiteral("SYS_SUMM"), 211)});
     PAYOUT = new TRadioGroup(pnlMain);
     PAYOUT->setObjectName(QStringLiteral("PAYOUT"));
-    PAYOUT->setFixedWidth(204);
     PAYOUT->setItems({QStringLiteral("% зарплаты"), QStringLiteral("Фикс. сумма")}, {}, 2);
-    row({PAYOUT, box(QStringLiteral("PAYVALUE"), 103), box(QStringLiteral("DURATION"), 211)});
+    // Both choices are read whole in the larger font the card gives the group;
+    // the duration makes room for them.
+    PAYOUT->setMinimumWidth(204);
+    QGroupBox *duration = box(QStringLiteral("DURATION"), 0);
+    duration->setMinimumWidth(120);
+    row({PAYOUT, box(QStringLiteral("PAYVALUE"), 103), duration}, false);
     lay->addWidget(box(QStringLiteral("COMMENT"), 531));
 
     frmServEmpl = TGridFrame::make(pnlMain, QStringLiteral("frmServEmpl"),

@@ -45,10 +45,22 @@ TServicesFM::TServicesFM(QWidget *parent) : TfmBase(parent)
 
     // Grouped by package; a renamed or new package regroups the services.
     connect(frmServ, &TGridFrame::refreshed, this, [this] {
-        if (frmServ->columnOf(kPackage) >= 0) {
-            frmServ->setGroupColumns({kPackage});
-            frmServ->expandAll();
+        const int package = frmServ->columnOf(kPackage);
+        if (package < 0)
+            return;
+        if (!FGrouped) {
+            FGrouped = true;
+            // The group rows name the package, so its column gives its room to the
+            // service's name; amounts need less than a whole money column.
+            frmServ->GridView->setColumnHidden(package, true);
+            const std::pair<const char *, int> widths[] = {{"SERV_NAME", 350}, {"NDS", 100}, {"PAYVALUE", 150}};
+            for (const auto &[field, width] : widths)
+                if (const int c = frmServ->columnOf(QString::fromLatin1(field)); c >= 0)
+                    frmServ->GridView->setBaseWidth(c, width);
+            frmServ->GridView->fitColumns();
         }
+        frmServ->setGroupColumns({kPackage});
+        frmServ->expandAll();
     });
     connect(frmSpaks, &TGridFrame::refreshed, this, [this] {
         if (FShown && frmServ->dataset() && frmServ->dataset()->isOpen())

@@ -23,4 +23,5 @@ protected:
 
 private:
     bool FShown = false;
+    bool FGrouped = false;
 };

@@ -120,7 +120,8 @@ TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
-    for (QAction *a : {m.actShowUsers, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
+    for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actShowPayments, m.actShowSalary,
+                       m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
