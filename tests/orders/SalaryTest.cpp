@@ -243,3 +243,19 @@ TEST_F(SalaryTest, DateFilterTakesInTheWholeOfBothDays)
     settle(w->tmrFilter);
     EXPECT_EQ(ids(), idList({nextDay}));
 }
+
+TEST_F(SalaryTest, ANewPaymentGivenUpLeavesNoRow)
+{
+    const int before = count("SALARY");
+    onNextDialog([&](TCustomDictFM *c) {
+        TSalaryCardFM *s = card(c);
+        s->employeeChosen(ivanov, "Иванов", 12000.0);
+        answers = {QMessageBox::Cancel};   // "Сохранить?" no
+        s->AdvGlowButton2->click();
+    });
+    w->frmSalary->actAdd->trigger();
+    EXPECT_EQ(texts(), QStringList{"Данные были изменены. Сохранить?"});
+    EXPECT_EQ(count("SALARY"), before);
+    EXPECT_DOUBLE_EQ(debtOf(ivanov), 12000);
+    EXPECT_EQ(w->frmSalary->dataset()->rowCount(), before);
+}
