@@ -12,6 +12,8 @@
 #include "books/uCustFM.h"
 #include "books/uRequisitsFM.h"
 #include "db/uDataDM.h"
+#include "orders/uPaymentFM.h"
+#include "orders/uSalaryFM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
 
@@ -152,6 +154,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         a->setEnabled(false);
     registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+    registerChild(actShowPayments, TPaymentsFM::staticMetaObject, [] { return new TPaymentsFM; });
+    registerChild(actShowSalary, TSalaryFM::staticMetaObject, [] { return new TSalaryFM; });
     registerChild(actShowEmpls, TEmplsFM::staticMetaObject, [] { return new TEmplsFM; });
     registerChild(actShowServices, TServicesFM::staticMetaObject, [] { return new TServicesFM; });
 

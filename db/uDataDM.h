@@ -84,6 +84,9 @@ public:
 
     // Default number of a new payment of an order.
     QString GetCountNumPayments();
+    // The payment dialog's own row: reading it creates a payment of the order in
+    // ORD_ID; posting stores only its number. Owned by owner.
+    TListDataset *newPaymentsDialog(QObject *owner);
 
     // A statement typed in the console: a terminator typed out of habit is dropped,
     // a write is committed at once. It runs on a thread with a deep stack (a statement

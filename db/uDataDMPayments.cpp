@@ -13,3 +13,10 @@ QString TDataDM::GetCountNumPayments()
     const int last = cnt.isNull() ? 0 : cnt.toInt();
     return prefix + QString::number(last + 1);
 }
+
+TListDataset *TDataDM::newPaymentsDialog(QObject *owner)
+{
+    return new TListDataset(&FDb, QStringLiteral("spPaymentsDialog"),
+                            QStringLiteral("select * from spPaymentsDialog(:ORD_ID)"),
+                            QStringLiteral("update PAY set PAYNUM = :PAYNUM where ID = :OLD_ID"), owner);
+}

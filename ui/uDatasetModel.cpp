@@ -154,6 +154,9 @@ QString TDatasetModel::displayText(int column, const QVariant &raw) const
     case TColumnKind::Check:
         return isTrueFlag(raw) ? QStringLiteral("true") : QStringLiteral("false");
     default:
+        // A timestamp whose name carries no date marker (PAYDATE) still reads as a date, not as ISO text.
+        if (raw.typeId() == QMetaType::QDateTime)
+            return formatDateTime(raw.toDateTime());
         return raw.toString();
     }
 }

@@ -45,6 +45,8 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowServices, "ServicesFM", {"frmServ", "frmSpaks"}},
     {&TMainFM::actShowCust, "CustFM", {"frmCust"}},
     {&TMainFM::actShowAuto, "AutoFM", {"frmAuto"}},
+    {&TMainFM::actShowPayments, "PaymentsFM", {"frmPayments"}},
+    {&TMainFM::actShowSalary, "SalaryFM", {"frmSalary"}},
 };
 
 } // namespace

@@ -126,12 +126,13 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
 TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowOrders, m.actShowPayments, m.actShowSalary}) {
+    for (QAction *a : {m.actShowOrders}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(m.showChild(a), nullptr);
     }
     for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actShowCust, m.actShowAuto,
-                       m.actRequisits, m.actOptions, m.actAbout, m.actChangeUser, m.actExit})
+                       m.actRequisits, m.actShowPayments, m.actShowSalary, m.actOptions, m.actAbout,
+                       m.actChangeUser, m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 

@@ -1,0 +1,113 @@
+#pragma once
+// Shared by the money window tests: services, employees and orders made through
+// the stored procedures the way the order card makes them, and payments taken as
+// the payment dialog stores them.
+
+#include "tests/ui/UiTest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+class MoneyTest : public UiTest {
+protected:
+    QVariant call(const QString &proc, const QVariantList &values = {})
+    {
+        dm().Query().execProc(proc, values);
+        return dm().Query().firstOutput();
+    }
+    int lastId(const QString &table) { return scalar("SELECT MAX(ID) FROM " + table).toInt(); }
+    int count(const QString &tableAndWhere) { return scalar("SELECT COUNT(*) FROM " + tableAndWhere).toInt(); }
+
+    int addService(const QString &name, double price, double nds, const QVariant &payvalue = {})
+    {
+        db().execute("INSERT INTO SERV (SERV_NAME, PRICE, NDS, PAYOUT, PAYVALUE) VALUES (?, ?, ?, 2, ?)",
+                     {name, price, nds, payvalue});
+        return lastId("SERV");
+    }
+    int addEmployee(const QString &name)
+    {
+        db().execute("INSERT INTO EMPLS (EMPL_NAME) VALUES (?)", {name});
+        return lastId("EMPLS");
+    }
+
+    // A list row as the windows pass it on: by position, some values replaced.
+    QVariantList rowArray(const QString &sql, const QVariantList &params, int id, const QVariantMap &changes)
+    {
+        QVector<TFieldInfo> fields;
+        for (QVariantList row : db().select(sql, params, &fields)) {
+            if (row.value(0).toInt() != id)
+                continue;
+            for (int i = 0; i < fields.size(); ++i)
+                if (changes.contains(fields[i].name))
+                    row[i] = changes.value(fields[i].name);
+            return row;
+        }
+        ADD_FAILURE() << "row " << id << " not in " << sql.toStdString();
+        return {};
+    }
+
+    struct Line {
+        int service;
+        QVariant cnt = 1;
+        QVariant employee = {};
+    };
+    // An order with its service lines, each added and then given its quantity and employee.
+    int newOrder(const QList<Line> &lines)
+    {
+        const int id = call("spOrdersEmpty").toInt();
+        for (const Line &l : lines) {
+            const int line = call("spOrdServAdd", {id, l.service}).toInt();
+            call("spOrdServEdit", rowArray("SELECT * FROM spOrdServOpen(?)", {id}, line,
+                                           {{"CNT", l.cnt}, {"SYS_ID_EMPL", l.employee}}));
+        }
+        return id;
+    }
+    void closeOrder(int id)
+    {
+        call("spOrdersEdit", rowArray("SELECT * FROM spOrdersOpen", {}, id,
+                                      {{"CLOSE_DATE", QDateTime::currentDateTime()}, {"MODE_LKP_MODE_F_NAME", 3}}));
+    }
+    // A payment as the accepted payment dialog stores it; returns its ID.
+    int pay(int orderId, double amount, const QString &number)
+    {
+        QVariantList row = db().select("SELECT * FROM spPaymentsDialog(?)", {orderId}).value(0);
+        row[1] = number;
+        row[2] = QDateTime::currentDateTime();
+        row[3] = 1;
+        row[6] = amount;
+        row[7] = row[5].toDouble() - amount;
+        return call("spPaymentsEdit", row).toInt();
+    }
+
+    // A picture for a person to look at, written only when VELMORA_SCREENSHOTS names a folder.
+    static void picture(QWidget *w, const QString &name)
+    {
+        const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+        if (out.isEmpty())
+            return;
+        QDir().mkpath(out);
+        EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    // Lets a window's filter timer fire.
+    static void settle(QTimer *timer)
+    {
+        QElapsedTimer t;
+        t.start();
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (timer->isActive() && t.elapsed() < 3000);
+    }
+    // Values of one column in the rows the grid shows, sorted.
+    static QStringList shown(TGridFrame *frame, const QString &field)
+    {
+        QStringList out;
+        TGridFilterProxy *f = frame->GridView->filterModel();
+        for (int r = 0; r < f->rowCount(); ++r)
+            out << frame->dataset()->value(f->mapToSource(f->index(r, 0)).row(), field).toString();
+        out.sort();
+        return out;
+    }
+};
