@@ -1,5 +1,7 @@
 /* Third procedure script: the shop summary (revenue, orders, services, people
    over a period) and the earnings rule it shares with the salary procedures.
+   Every summary list reads the period through the date indexes of the table
+   file 004 and reaches the rest through keys.
    The employee list and the salary picker are defined here, not in the main
    script, so that an existing database takes the shared rule with them. */
 
@@ -26,43 +28,25 @@ SET TERM ; ^
 COMMIT;
 
 ;------------------------------ EARNINGS -------------------------------
-/* What an employee earned by service lines of orders executed in the period:
+/* What the employee of a service line earns by it once its order is executed:
    a service paid out as a percentage (PAYOUT 1, "% зарплаты") earns that share
    of the line's price without VAT; any other kind earns PAYVALUE once per line,
    whatever the quantity. The salary picker, the employee list and the summary
-   all read it from here. */
-SET TERM ^ ;
-CREATE OR ALTER PROCEDURE spEmplEarned (
-  ID_EMPL   INTEGER,
-  DATE_FROM TIMESTAMP,
-  DATE_TO   TIMESTAMP)
-RETURNS (
-  EARNED DOUBLE PRECISION)
-AS
-DECLARE VARIABLE D_BEGIN TIMESTAMP;
-DECLARE VARIABLE D_END   TIMESTAMP;
-BEGIN
-  EXECUTE PROCEDURE spPeriodBounds (:DATE_FROM, :DATE_TO) RETURNING_VALUES :D_BEGIN, :D_END;
-  SELECT COALESCE(SUM(CASE WHEN S.PAYOUT = 1
-                           THEN S.PAYVALUE / 100 * S.PRICE * OS.CNT
-                           ELSE S.PAYVALUE
-                      END), 0)
-    FROM ORDSERV OS
-    -- "+ 0": start from the employee's lines, not from a whole-index merge
-    JOIN ORDERS O ON O.ID = OS.ID_ORD + 0
-    JOIN SERV S ON S.ID = OS.ID_SERV + 0
-   WHERE OS.ID_EMPL = :ID_EMPL
-     AND O.CLOSE_DATE >= :D_BEGIN
-     AND O.CLOSE_DATE < :D_END
-    INTO :EARNED;
-  SUSPEND;
-END^
-SET TERM ; ^
+   all read the rule from here; each joins the orders its own way. */
+CREATE OR ALTER VIEW LINE_EARNED (ID_ORD, ID_EMPL, EARNED) AS
+SELECT OS.ID_ORD, OS.ID_EMPL,
+       CASE WHEN S.PAYOUT = 1
+            THEN S.PAYVALUE / 100 * S.PRICE * OS.CNT
+            ELSE S.PAYVALUE
+       END
+  FROM ORDSERV OS
+  -- "+ 0": a line leads to its service, never a service to all its lines
+  JOIN SERV S ON S.ID = OS.ID_SERV + 0;
 
 COMMIT;
 
 ;------------------------------ spGetEmployeeDebt -----------------------
--- Earned over all time less every salary entry, advances included.
+-- Earned in executed orders less every salary entry, advances included.
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE spGetEmployeeDebt
 RETURNS (
@@ -78,10 +62,17 @@ BEGIN
       INTO :ID, :EMPL_NAME
   DO
   BEGIN
+    EARNED = NULL;
     PAID = NULL;
-    SELECT EARNED FROM spEmplEarned(:ID, NULL, NULL) INTO :EARNED;
+    SELECT SUM(L.EARNED)
+      FROM LINE_EARNED L
+      -- "+ 0": start from the employee's lines, not from a whole-index merge
+      JOIN ORDERS O ON O.ID = L.ID_ORD + 0
+     WHERE L.ID_EMPL = :ID
+       AND O.CLOSE_DATE IS NOT NULL
+      INTO :EARNED;
     SELECT SUM(SUMM) FROM SALARY WHERE ID_EMPL = :ID INTO :PAID;
-    DEBT = EARNED - COALESCE(PAID, 0);
+    DEBT = COALESCE(EARNED, 0) - COALESCE(PAID, 0);
     SUSPEND;
   END
 END^
@@ -111,7 +102,11 @@ AS
 BEGIN
   FOR SELECT E.ID, E.EMPL_NAME, E.ID_POSIT, E.EMPL_FULL_NAME, E.SYS_CREATE_DATE,
              E.ADDRESS, E.PHONES, E.BIRTH_DATE, E.START_DATE, E.FINISH_DATE, E.ID_ESTAT,
-             (SELECT EARNED FROM spEmplEarned(E.ID, NULL, NULL))
+             COALESCE((SELECT SUM(L.EARNED)
+                         FROM LINE_EARNED L
+                         JOIN ORDERS O ON O.ID = L.ID_ORD + 0
+                        WHERE L.ID_EMPL = E.ID
+                          AND O.CLOSE_DATE IS NOT NULL), 0)
            - COALESCE((SELECT SUM(SA.SUMM)
                          FROM SALARY SA
                         WHERE SA.ID_EMPL = E.ID), 0)
@@ -240,8 +235,8 @@ BEGIN
   EXECUTE PROCEDURE spPeriodBounds (:DATE_FROM, :DATE_TO) RETURNING_VALUES :D_BEGIN, :D_END;
   FOR SELECT FIRST 10 S.ID, S.SERV_NAME, COALESCE(SUM(OS.CNT), 0), COALESCE(SUM(S.SUMM * OS.CNT), 0)
         FROM ORDERS O
-        JOIN ORDSERV OS ON OS.ID_ORD = O.ID
-        -- "+ 0": the period's orders lead, not every line of a service
+        -- "+ 0": the period's orders lead, not every line there is
+        JOIN ORDSERV OS ON OS.ID_ORD = O.ID + 0
         JOIN SERV S ON S.ID = OS.ID_SERV + 0
        WHERE O.CLOSE_DATE >= :D_BEGIN
          AND O.CLOSE_DATE < :D_END
@@ -256,12 +251,12 @@ SET TERM ; ^
 COMMIT;
 
 ;------------------------------ SUMMARY: PEOPLE -------------------------
-/* SYS_KIND 1: what each employee earned in the period (the rule of
-   spEmplEarned), largest first; employees who earned nothing are left out.
-   SYS_KIND 2: customers who still owe money at the end of the period, largest
-   first: their orders up to that day (undated ones too) at the payment
-   dialog's rule, services less payments of any type, payments made after the
-   period not counted. SYS_REF_ID is the employee or the customer. */
+/* SYS_KIND 1: what each employee earned by orders executed in the period
+   (LINE_EARNED), largest first; employees who earned nothing are left out.
+   SYS_KIND 2: customers whose orders of the period are not paid in full by its
+   end, largest debt first: services less payments of any type, as the payment
+   dialog counts them, payments made after the period left out.
+   SYS_REF_ID is the employee or the customer. */
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE spSummaryPeopleOpen (
   DATE_FROM TIMESTAMP,
@@ -277,39 +272,45 @@ DECLARE VARIABLE D_BEGIN TIMESTAMP;
 DECLARE VARIABLE D_END   TIMESTAMP;
 BEGIN
   EXECUTE PROCEDURE spPeriodBounds (:DATE_FROM, :DATE_TO) RETURNING_VALUES :D_BEGIN, :D_END;
-  -- debts need only the end; a period that ends before it begins is still empty
-  IF (D_END <= D_BEGIN) THEN
-    EXIT;
   ID = 0;
   SYS_KIND = 1;
-  FOR SELECT E.ID, E.EMPL_NAME, (SELECT EARNED FROM spEmplEarned(E.ID, :DATE_FROM, :DATE_TO))
-        FROM EMPLS E
-       ORDER BY 3 DESC, 2, 1
+  FOR SELECT E.ID, E.EMPL_NAME, X.EARNED
+        FROM (SELECT L.ID_EMPL, SUM(L.EARNED) AS EARNED
+                FROM ORDERS O
+                JOIN LINE_EARNED L ON L.ID_ORD = O.ID + 0
+               WHERE O.CLOSE_DATE >= :D_BEGIN
+                 AND O.CLOSE_DATE < :D_END
+               GROUP BY L.ID_EMPL) X
+        JOIN EMPLS E ON E.ID = X.ID_EMPL
+       WHERE X.EARNED > 0
+       ORDER BY X.EARNED DESC, E.EMPL_NAME, E.ID
       INTO :SYS_REF_ID, :NAME, :SUMM
   DO
-    IF (SUMM > 0) THEN
-    BEGIN
-      ID = ID + 1;
-      SUSPEND;
-    END
+  BEGIN
+    ID = ID + 1;
+    SUSPEND;
+  END
 
   SYS_KIND = 2;
   FOR SELECT C.ID, C.CUST_NAME, D.DEBT
         FROM (SELECT X.ID_CUST, SUM(X.AMOUNT) AS DEBT
                 FROM (SELECT O.ID_CUST, S.SUMM * OS.CNT AS AMOUNT
                         FROM ORDERS O
-                        JOIN ORDSERV OS ON OS.ID_ORD = O.ID
+                        JOIN ORDSERV OS ON OS.ID_ORD = O.ID + 0
                         JOIN SERV S ON S.ID = OS.ID_SERV + 0
-                       WHERE (O.PERF_DATE < :D_END OR O.PERF_DATE IS NULL)
+                       WHERE O.PERF_DATE >= :D_BEGIN
+                         AND O.PERF_DATE < :D_END
                          AND O.ID_CUST IS NOT NULL
                       UNION ALL
                       SELECT O.ID_CUST, -P.PAYMENT
                         FROM ORDERS O
-                        JOIN ORDPAY OP ON OP.ID_ORD = O.ID
+                        JOIN ORDPAY OP ON OP.ID_ORD = O.ID + 0
                         JOIN PAY P ON P.ID = OP.ID_PAY
-                       WHERE (O.PERF_DATE < :D_END OR O.PERF_DATE IS NULL)
+                       WHERE O.PERF_DATE >= :D_BEGIN
+                         AND O.PERF_DATE < :D_END
                          AND O.ID_CUST IS NOT NULL
-                         AND (P.PAYDATE < :D_END OR P.PAYDATE IS NULL)) X
+                         -- "+ 0": payments are reached through their orders
+                         AND (P.PAYDATE + 0 < :D_END OR P.PAYDATE IS NULL)) X
                GROUP BY X.ID_CUST
               -- half a kopeck: what single-precision sums leave of a settled debt
               HAVING SUM(X.AMOUNT) >= 0.005) D

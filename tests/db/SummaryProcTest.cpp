@@ -179,7 +179,7 @@ TEST_F(SummaryProcTest, TopTenServicesBySumThenQuantityThenName)
     EXPECT_EQ(rows.first()["ID"].toInt(), balance);   // the key a double-click opens the service by
 }
 
-TEST_F(SummaryProcTest, EarningsByTheSalaryRuleAndDebtsAtThePeriodEnd)
+TEST_F(SummaryProcTest, EarningsByTheSalaryRuleAndDebtsOfThePeriodsOrders)
 {
     fillShop();
     auto people = [&](const QVariant &from, const QVariant &to) {
@@ -191,19 +191,28 @@ TEST_F(SummaryProcTest, EarningsByTheSalaryRuleAndDebtsAtThePeriodEnd)
     };
     const QString i = QString::number(ivan), o = QString::number(olga);
     const QString p = QString::number(petrov), s = QString::number(sidorov);
-    // Ivan: 300 fixed + 10 % of 500 x 4; Olga, dismissed: 150 fixed + 20 % of 500, the wash pays nothing.
-    // Sidorov owes 1800 - 500 of order 2 and all 1200 of order 4 (paid only in April);
-    // Petrov's order 1 is settled, order 3 is owed in full.
-    EXPECT_EQ(people(day("2026-03-01"), day("2026-03-31")),
-              (QStringList{"1/" + i + " Иван 500.00", "1/" + o + " Ольга 250.00", "2/" + s + " Сидоров 2500.00",
-                           "2/" + p + " Петров 1200.00"}));
-    // April: Ivan's 10 % of one balancing; order 4 is paid, order 5 adds 600 to Petrov.
-    EXPECT_EQ(people(day("2026-04-01"), day("2026-04-30")),
-              (QStringList{"1/" + i + " Иван 50.00", "2/" + p + " Петров 1800.00", "2/" + s + " Сидоров 1300.00"}));
+    struct Case {
+        const char *what;
+        QDateTime from, to;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Ivan: 300 fixed + 10 % of 500 x 4; Olga, dismissed: 150 fixed + 20 % of 500, the wash pays nothing.
+        // Sidorov owes 1800 - 500 of order 2; Petrov's order 1 is settled, order 3 is owed in full.
+        {"March", day("2026-03-01"), day("2026-03-31"),
+         {"1/" + i + " Иван 500.00", "1/" + o + " Ольга 250.00", "2/" + s + " Сидоров 1300.00",
+          "2/" + p + " Петров 1200.00"}},
+        // order 4 was paid only in April
+        {"28 February", day("2026-02-28"), day("2026-02-28"), {"1/" + i + " Иван 300.00", "2/" + s + " Сидоров 1200.00"}},
+        {"February to April", day("2026-02-01"), day("2026-04-30"),
+         {"1/" + i + " Иван 850.00", "1/" + o + " Ольга 250.00", "2/" + p + " Петров 1800.00",
+          "2/" + s + " Сидоров 1300.00"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(people(c.from, c.to), c.expected) << c.what;
 
-    // The same rule as the salary picker and the employee list over all time: 500 + 300 + 50.
-    for (const char *sql : {"SELECT DEBT FROM spGetEmployeeDebt WHERE ID = ?", "SELECT DEBT FROM spEmplsOpen WHERE ID = ?",
-                            "SELECT EARNED FROM spEmplEarned(?, NULL, NULL)"})
+    // The salary picker and the employee list count by the same rule over all time: 500 + 300 + 50.
+    for (const char *sql : {"SELECT DEBT FROM spGetEmployeeDebt WHERE ID = ?", "SELECT DEBT FROM spEmplsOpen WHERE ID = ?"})
         EXPECT_NEAR(scalar(sql, {ivan}).toDouble(), 850.0, 1e-3) << sql;
 }
 
@@ -222,7 +231,7 @@ TEST_F(SummaryProcTest, EmptyAndBackwardPeriodsAndAnEmptyDatabaseListNothing)
             EXPECT_TRUE(list(name, c.from, c.to).isEmpty()) << c.what << ' ' << name.toStdString();
 
     fillShop();
-    // "from" after "to" is an empty period, debts included; a day with nothing lists nothing
+    // "from" after "to" is an empty period; so is a day with nothing done
     for (const QString &name : summaryLists()) {
         EXPECT_TRUE(list(name, day("2026-03-31"), day("2026-03-01")).isEmpty()) << name.toStdString();
         EXPECT_TRUE(list(name, day("2026-01-05"), day("2026-01-05")).isEmpty())
