@@ -6,6 +6,7 @@
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
 #include "db/uDataDM.h"
+#include "orders/uSummaryFM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uMessages.h"
 
@@ -85,6 +86,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
                                tileIcon(QStringLiteral("З"), QColor(200, 110, 30)));
     actShowSalary = makeAction(QStringLiteral("actShowSalary"), QStringLiteral("Журнал з/п"), true,
                                tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70)));
+    actShowSummary = makeAction(QStringLiteral("actShowSummary"), QStringLiteral("Сводка"), true,
+                                tileIcon(QStringLiteral("Σ"), QColor(40, 100, 160)));
     actShowScript = makeAction(QStringLiteral("actShowScript"), QStringLiteral("Скрипты и настройка БД"), false,
                                tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90)));
     actRequisits = makeAction(QStringLiteral("actRequisits"), QStringLiteral("Основные сведения"), true,
@@ -103,7 +106,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     ToolBar->setIconSize(QSize(32, 32));
     ToolBar->setMovable(false);
     for (QAction *a : {actShowUsers, actShowServices, actShowEmpls, actShowCust, actShowAuto, actShowPayments,
-                       actShowOrders, actShowSalary})
+                       actShowOrders, actShowSalary, actShowSummary})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
     ToolBar->addAction(actAbout);
@@ -117,7 +120,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     for (QAction *a : {actRequisits, actShowAuto, actShowCust, actShowEmpls, actShowServices, actShowUsers})
         mBooks->addAction(a);
     QMenu *mJournals = menuBar()->addMenu(QStringLiteral("Журналы"));
-    for (QAction *a : {actShowOrders, actShowPayments, actShowSalary})
+    for (QAction *a : {actShowOrders, actShowPayments, actShowSalary, actShowSummary})
         mJournals->addAction(a);
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
     mHelp->addAction(actOptions);
@@ -130,6 +133,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         a->setEnabled(false);
     registerChild(actShowUsers, TUsersFM::staticMetaObject, [] { return new TUsersFM; });
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
+    // Opening a customer or a service from it waits for those windows.
+    registerChild(actShowSummary, TSummaryFM::staticMetaObject, [] { return new TSummaryFM; });
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);

@@ -28,6 +28,7 @@ public:
     QAction *actShowOrders = nullptr;
     QAction *actShowPayments = nullptr;
     QAction *actShowSalary = nullptr;
+    QAction *actShowSummary = nullptr;
     QAction *actShowScript = nullptr;
     QAction *actRequisits = nullptr;
     QAction *actOptions = nullptr;
