@@ -1,13 +1,15 @@
 // The shop summary's four lists over 100 000 orders spread across two years,
 // each with three service lines and a payment, plus expenses with no order:
-// a month and a year, each list alone and all four as the window reads them.
+// a month and a year, each list alone, all four as the window reads them, and
+// the window itself filling and drawing its panels.
 //
 // The filled database is kept under the build folder and rebuilt only when a
 // delivered script changes.
 
 #include "bench/BenchSupport.h"
+#include "orders/uSummaryFM.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -156,8 +158,25 @@ void BM_Summary_One(benchmark::State &state)
     state.SetLabel(std::string(state.range(0) == 0 ? "month " : "year ") + name);
 }
 
+// The window on screen: the four lists read, tables filled, charts built and drawn.
+void BM_SummaryWindow_Refresh(benchmark::State &state)
+{
+    dm();
+    DataDM = &dm();
+    TSummaryFM w;
+    w.resize(1100, 720);
+    w.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        w.setPeriod(periodFrom(int(state.range(0))), periodTo());
+        QCoreApplication::processEvents();
+    }
+    setLabel(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SummaryWindow_Refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Summary_AllFour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Summary_One)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
@@ -167,7 +186,9 @@ BENCHMARK(BM_Summary_One)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

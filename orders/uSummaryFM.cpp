@@ -47,10 +47,10 @@ QTableWidgetItem *numberItem(const QString &text)
     return item;
 }
 
-void fillRow(QTableWidget *t, const QList<QTableWidgetItem *> &items)
+// Tables are sized before they are filled: a row inserted at a time is slow
+// for the thousands of debtors a busy year has.
+void setRow(QTableWidget *t, int row, const QList<QTableWidgetItem *> &items)
 {
-    const int row = t->rowCount();
-    t->insertRow(row);
     for (int c = 0; c < items.size(); ++c)
         t->setItem(row, c, items[c]);
 }
@@ -363,11 +363,12 @@ void TSummaryFM::showRevenue(TListDataset *ds)
     QStringList cats;
     QList<double> income, expense;
     const QLocale ru(QLocale::Russian);
+    tblRevenue->setRowCount(ds->rowCount());
     for (int r = 0; r < ds->rowCount(); ++r) {
         const QDate d = ds->value(r, QStringLiteral("PAY_DATE")).toDateTime().date();
         const double in = ds->value(r, QStringLiteral("INCOME")).toDouble();
         const double out = ds->value(r, QStringLiteral("EXPENSE")).toDouble();
-        fillRow(tblRevenue, {textItem(d.toString(QStringLiteral("dd.MM.yyyy"))), numberItem(formatMoney(in)),
+        setRow(tblRevenue, r, {textItem(d.toString(QStringLiteral("dd.MM.yyyy"))), numberItem(formatMoney(in)),
                              numberItem(formatMoney(out))});
         const QString cat = byMonth ? ru.standaloneMonthName(d.month(), QLocale::ShortFormat) + QLatin1Char(' ') +
                                           QString::number(d.year())
@@ -393,11 +394,12 @@ void TSummaryFM::showOrders(TListDataset *ds)
     QStringList names[2];
     QList<double> counts[2];
     const QString groups[2] = {QStringLiteral("Тип заказа"), QStringLiteral("Статус заказа")};
+    tblOrders->setRowCount(ds->rowCount());
     for (int r = 0; r < ds->rowCount(); ++r) {
         const int kind = ds->value(r, QStringLiteral("SYS_KIND")).toInt() == 2 ? 1 : 0;
         const QString name = ds->value(r, QStringLiteral("NAME")).toString();
         const int cnt = ds->value(r, QStringLiteral("CNT")).toInt();
-        fillRow(tblOrders, {textItem(groups[kind]), textItem(name), numberItem(QString::number(cnt))});
+        setRow(tblOrders, r, {textItem(groups[kind]), textItem(name), numberItem(QString::number(cnt))});
         names[kind] << name;
         counts[kind] << cnt;
     }
@@ -416,11 +418,12 @@ void TSummaryFM::showServices(TListDataset *ds)
     QStringList names;
     QList<double> sums;
     QList<int> keys;
+    tblServices->setRowCount(ds->rowCount());
     for (int r = 0; r < ds->rowCount(); ++r) {
         const QString name = ds->value(r, QStringLiteral("SERV_NAME")).toString();
         const double summ = ds->value(r, QStringLiteral("SUMM")).toDouble();
         const QVariant key = ds->value(r, QStringLiteral("ID"));
-        fillRow(tblServices, {textItem(name, key), numberItem(ds->value(r, QStringLiteral("CNT")).toString()),
+        setRow(tblServices, r, {textItem(name, key), numberItem(ds->value(r, QStringLiteral("CNT")).toString()),
                               numberItem(formatMoney(summ))});
         names << name;
         sums << summ;
@@ -440,12 +443,18 @@ void TSummaryFM::showPeople(TListDataset *ds)
     QStringList names[2];
     QList<double> sums[2];
     QList<int> keys;
+    // the list gives the employees first, then the customers
+    int earners = 0;
+    while (earners < ds->rowCount() && ds->value(earners, QStringLiteral("SYS_KIND")).toInt() != 2)
+        ++earners;
+    tblEarnings->setRowCount(earners);
+    tblDebts->setRowCount(ds->rowCount() - earners);
     for (int r = 0; r < ds->rowCount(); ++r) {
-        const int kind = ds->value(r, QStringLiteral("SYS_KIND")).toInt() == 2 ? 1 : 0;
+        const int kind = r < earners ? 0 : 1;
         const QString name = ds->value(r, QStringLiteral("NAME")).toString();
         const double summ = ds->value(r, QStringLiteral("SUMM")).toDouble();
         const QVariant key = ds->value(r, QStringLiteral("SYS_REF_ID"));
-        fillRow(kind ? tblDebts : tblEarnings, {textItem(name, key), numberItem(formatMoney(summ))});
+        setRow(kind ? tblDebts : tblEarnings, kind ? r - earners : r, {textItem(name, key), numberItem(formatMoney(summ))});
         if (names[kind].size() < kCharted) {
             names[kind] << name;
             sums[kind] << summ;
