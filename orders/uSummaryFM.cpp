@@ -156,14 +156,20 @@ TSummaryFM::TSummaryFM(QWidget *parent) : TfmBase(parent)
                          pplTables);
     grid->addWidget(pcPeople, 1, 1);
 
-    connect(tblServices, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem *it = tblServices->item(row, 0))
-            emit serviceRequested(it->data(Qt::UserRole).toInt());
+    // double-click or Enter on a row
+    connect(tblServices, &QTableWidget::itemActivated, this, [this](QTableWidgetItem *it) {
+        if (QTableWidgetItem *first = tblServices->item(it->row(), 0))
+            emit serviceRequested(first->data(Qt::UserRole).toInt());
     });
-    connect(tblDebts, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem *it = tblDebts->item(row, 0))
-            emit customerRequested(it->data(Qt::UserRole).toInt());
+    connect(tblDebts, &QTableWidget::itemActivated, this, [this](QTableWidgetItem *it) {
+        if (QTableWidgetItem *first = tblDebts->item(it->row(), 0))
+            emit customerRequested(first->data(Qt::UserRole).toInt());
     });
+    tblRevenue->setAccessibleName(QStringLiteral("Выручка по дням"));
+    tblOrders->setAccessibleName(QStringLiteral("Заказы по типу и статусу"));
+    tblServices->setAccessibleName(QStringLiteral("Десять лучших услуг"));
+    tblEarnings->setAccessibleName(QStringLiteral("Заработок сотрудников"));
+    tblDebts->setAccessibleName(QStringLiteral("Долги клиентов"));
 
     setTabOrder(deBegin, deEnd);
     const auto month = quickPeriod(TQuickPeriod::Month, QDate::currentDate());
@@ -250,7 +256,6 @@ QTableWidget *TSummaryFM::makeTable(const QString &name, const QStringList &head
 {
     auto *t = new QTableWidget(0, headers.size());
     t->setObjectName(name);
-    t->setAccessibleName(headers.first());
     t->setHorizontalHeaderLabels(headers);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -28,7 +28,7 @@ public:
     QAction *actYear = nullptr;
     QLabel *lblMessage = nullptr;   // why the panels are empty, when they are for a reason
 
-    // The tables beside the charts: screen readers, copying, and double-click.
+    // The tables beside the charts: screen readers, copying, opening a record.
     QTableWidget *tblRevenue = nullptr;
     QTableWidget *tblOrders = nullptr;
     QTableWidget *tblServices = nullptr;
@@ -46,8 +46,9 @@ public:
     static QPair<QDate, QDate> quickPeriod(TQuickPeriod kind, const QDate &today);
 
 signals:
-    // A customer with a debt or a service was double-clicked: whoever has the
-    // customers or services window opens it on that record.
+    // A customer with a debt or a service was asked for (its row double-clicked or
+    // Enter pressed on it, or its bar clicked): whoever has the customers or
+    // services window opens it on that record.
     void customerRequested(int id);
     void serviceRequested(int id);
 

@@ -112,12 +112,12 @@ TEST_F(SummaryWindowTest, PanelsShowThePeriodsFiguresAndDoubleClicksAskForTheRec
     QList<int> services, customers;
     QObject::connect(&w, &TSummaryFM::serviceRequested, [&](int id) { services << id; });
     QObject::connect(&w, &TSummaryFM::customerRequested, [&](int id) { customers << id; });
-    emit w.tblServices->cellDoubleClicked(2, 1);
+    emit w.tblServices->itemActivated(w.tblServices->item(2, 1));
     EXPECT_EQ(services, QList<int>{wash});
     ASSERT_GE(w.tblDebts->rowCount(), 1);
     for (int r = 0; r < w.tblDebts->rowCount(); ++r)
         if (w.tblDebts->item(r, 0)->text() == "Петров П. П.")
-            emit w.tblDebts->cellDoubleClicked(r, 0);
+            emit w.tblDebts->itemActivated(w.tblDebts->item(r, 1));
     EXPECT_EQ(customers, QList<int>{petrov});
     EXPECT_TRUE(messages.empty());
 }
