@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -177,7 +178,8 @@ TSummaryFM::TSummaryFM(QWidget *parent) : TfmBase(parent)
     deEnd->setDate(month.second);
     connect(deBegin, &QDateEdit::dateChanged, this, [this] { filterChanged(); });
     connect(deEnd, &QDateEdit::dateChanged, this, [this] { filterChanged(); });
-    RefreshPanels();
+    // read once the window is on screen and laid out
+    filterChanged();
 }
 
 QPair<QDate, QDate> TSummaryFM::quickPeriod(TQuickPeriod kind, const QDate &today)
@@ -344,12 +346,29 @@ void setBars(QChartView *view, bool horizontal, const QStringList &names, const 
         }
         series->append(set);
     }
-    if (horizontal)
+    if (horizontal) {
         std::reverse(cats.begin(), cats.end());
+        // a few long names take two lines; with more rows each keeps one line, cut
+        // by us to a width a quarter of the screen holds, rather than to nothing by the axis
+        const bool wrap = cats.size() <= 5;
+        const QFontMetrics fm(view->font());
+        const int room = std::max(fm.horizontalAdvance(QStringLiteral("Балансировка колеса R13")), 120);
+        for (QString &c : cats) {
+            const int space = wrap && c.size() > 18 ? c.lastIndexOf(QLatin1Char(' '), c.size() / 2 + 4) : -1;
+            if (space > 0)
+                c = c.left(space).toHtmlEscaped() + QStringLiteral("<br>") + c.mid(space + 1).toHtmlEscaped();
+            else
+                c = fm.elidedText(c, Qt::ElideRight, room).toHtmlEscaped();
+        }
+    }
     chart->addSeries(series);
     auto *cat = new QBarCategoryAxis;
     cat->append(cats);
     cat->setLabelsFont(view->font());
+    cat->setTruncateLabels(false);
+    // dates of a longer period stand upright so that each keeps its whole text
+    if (!horizontal && cats.size() > 7 && cats.first().size() > 2)
+        cat->setLabelsAngle(-90);
     QValueAxis *val = valueAxis(max, view->font());
     chart->addAxis(cat, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(val, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -364,7 +383,10 @@ void setBars(QChartView *view, bool horizontal, const QStringList &names, const 
 
 void TSummaryFM::showRevenue(TListDataset *ds)
 {
-    const bool byMonth = deBegin->date().daysTo(deEnd->date()) >= kDaysChartedByDay;
+    const QDate from = deBegin->date(), to = deEnd->date();
+    const bool byMonth = from.daysTo(to) >= kDaysChartedByDay;
+    // within one month a day's number says enough; the month is in the title
+    const bool oneMonth = from.year() == to.year() && from.month() == to.month();
     QStringList cats;
     QList<double> income, expense;
     const QLocale ru(QLocale::Russian);
@@ -377,7 +399,8 @@ void TSummaryFM::showRevenue(TListDataset *ds)
                              numberItem(formatMoney(out))});
         const QString cat = byMonth ? ru.standaloneMonthName(d.month(), QLocale::ShortFormat) + QLatin1Char(' ') +
                                           QString::number(d.year())
-                                    : d.toString(QStringLiteral("dd.MM"));
+                            : oneMonth ? QString::number(d.day())
+                                       : d.toString(QStringLiteral("dd.MM"));
         if (cats.isEmpty() || cats.last() != cat) {
             cats << cat;
             income << 0;
@@ -389,8 +412,10 @@ void TSummaryFM::showRevenue(TListDataset *ds)
     if (cats.isEmpty())
         return;
     setBars(FRevenueChart.view, false, cats, {income, expense}, {QStringLiteral("Приход"), QStringLiteral("Расход")});
-    FRevenueChart.view->chart()->setTitle(byMonth ? QStringLiteral("Выручка по месяцам")
-                                                  : QStringLiteral("Выручка по дням"));
+    FRevenueChart.view->chart()->setTitle(
+        byMonth    ? QStringLiteral("Выручка по месяцам")
+        : oneMonth ? QStringLiteral("Выручка по дням, %1 %2").arg(ru.standaloneMonthName(from.month()), QString::number(from.year()))
+                   : QStringLiteral("Выручка по дням"));
     FRevenueChart.stack->setCurrentIndex(0);
 }
 
