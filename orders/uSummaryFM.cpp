@@ -9,9 +9,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -68,6 +71,27 @@ QValueAxis *valueAxis(double max, const QFont &font)
 }
 
 } // namespace
+
+QString tableText(QTableWidget *t)
+{
+    QSet<int> chosen;
+    for (const QModelIndex &i : t->selectionModel()->selectedRows())
+        chosen.insert(i.row());
+    QStringList lines;
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c)
+        cells << t->horizontalHeaderItem(c)->text();
+    lines << cells.join(QLatin1Char('\t'));
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (!chosen.isEmpty() && !chosen.contains(r))
+            continue;
+        cells.clear();
+        for (int c = 0; c < t->columnCount(); ++c)
+            cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
 
 TSummaryFM::TSummaryFM(QWidget *parent) : TfmBase(parent)
 {
@@ -266,6 +290,15 @@ QTableWidget *TSummaryFM::makeTable(const QString &name, const QStringList &head
     t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < headers.size(); ++c)
         t->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Ctrl+C or the context menu: the chosen rows (all when none is) with the
+    // headers, tab-separated, as a spreadsheet takes them
+    auto *copy = new QAction(QStringLiteral("Копировать"), t);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    t->addAction(copy);
+    t->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copy, &QAction::triggered, t, [t] { QGuiApplication::clipboard()->setText(tableText(t)); });
     return t;
 }
 

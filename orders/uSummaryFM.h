@@ -15,6 +15,10 @@ class QTabWidget;
 class QTableWidget;
 class TListDataset;
 
+// A table's rows as the clipboard gets them: headers first, cells tab-separated;
+// the selected rows, or every row when none is selected.
+QString tableText(QTableWidget *t);
+
 class TSummaryFM : public TfmBase {
     Q_OBJECT
 public:

@@ -120,6 +120,13 @@ TEST_F(SummaryWindowTest, PanelsShowThePeriodsFiguresAndDoubleClicksAskForTheRec
             emit w.tblDebts->itemActivated(w.tblDebts->item(r, 1));
     EXPECT_EQ(customers, QList<int>{petrov});
     EXPECT_TRUE(messages.empty());
+
+    // the figures copy as a spreadsheet takes them
+    w.tblServices->clearSelection();
+    EXPECT_EQ(tableText(w.tblServices).count('\n'), 1 + 3);
+    w.tblServices->selectRow(1);
+    EXPECT_EQ(tableText(w.tblServices),
+              "Услуга\tВыполнено\tСумма\nБалансировка колеса R13–R15\t6\t" + formatMoney(2520) + "\n");
 }
 
 TEST_F(SummaryWindowTest, EmptyDataAndABackwardPeriodSayNoDataWithoutABox)
