@@ -14,7 +14,9 @@
 #include "db/uDataDM.h"
 #include "orders/uPaymentFM.h"
 #include "orders/uSalaryFM.h"
+#include "orders/uSummaryFM.h"
 #include "ui/uBaseForm.h"
+#include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
 #include <QAction>
@@ -95,6 +97,8 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
                                tileIcon(QStringLiteral("З"), QColor(200, 110, 30)));
     actShowSalary = makeAction(QStringLiteral("actShowSalary"), QStringLiteral("Журнал з/п"), true,
                                tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70)));
+    actShowSummary = makeAction(QStringLiteral("actShowSummary"), QStringLiteral("Сводка"), true,
+                                tileIcon(QStringLiteral("Σ"), QColor(40, 100, 160)));
     actShowScript = makeAction(QStringLiteral("actShowScript"), QStringLiteral("Скрипты и настройка БД"), false,
                                tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90)));
     actRequisits = makeAction(QStringLiteral("actRequisits"), QStringLiteral("Основные сведения"), true,
@@ -118,7 +122,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     ToolBar->setIconSize(QSize(32, 32));
     ToolBar->setMovable(false);
     for (QAction *a : {actShowUsers, actShowServices, actShowEmpls, actShowCust, actShowAuto, actShowPayments,
-                       actShowOrders, actShowSalary})
+                       actShowOrders, actShowSalary, actShowSummary})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
     ToolBar->addAction(actAbout);
@@ -141,7 +145,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     for (QAction *a : {actRequisits, actShowAuto, actShowCust, actShowEmpls, actShowServices, actShowUsers})
         mBooks->addAction(a);
     QMenu *mJournals = menuBar()->addMenu(QStringLiteral("Журналы"));
-    for (QAction *a : {actShowOrders, actShowPayments, actShowSalary})
+    for (QAction *a : {actShowOrders, actShowPayments, actShowSalary, actShowSummary})
         mJournals->addAction(a);
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
     mHelp->addAction(actOptions);
@@ -163,6 +167,12 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     registerChild(actShowAuto, TAutoFM::staticMetaObject, [] { return new TAutoFM; });
     connect(actRequisits, &QAction::triggered, this, [this] { TRequisitsFM::ShowRequisits(this); });
     actRequisits->setEnabled(true);
+    registerChild(actShowSummary, TSummaryFM::staticMetaObject, [this] {
+        auto *w = new TSummaryFM;
+        connect(w, &TSummaryFM::customerRequested, this, [this](int id) { showChildOn(actShowCust, QStringLiteral("frmCust"), id); });
+        connect(w, &TSummaryFM::serviceRequested, this, [this](int id) { showChildOn(actShowServices, QStringLiteral("frmServ"), id); });
+        return w;
+    });
 
     connect(actOptions, &QAction::triggered, this, [this] {
         TOptionsFM dlg(this);
@@ -297,6 +307,21 @@ TfmBase *TMainFM::childOf(const QMetaObject &windowClass) const
         if (w->metaObject() == &windowClass)
             return w;
     return nullptr;
+}
+
+TfmBase *TMainFM::showChildOn(QAction *action, const QString &frameName, int id)
+{
+    TfmBase *w = showChild(action);
+    if (!w)
+        return nullptr;
+    if (auto *frame = w->findChild<TGridFrame *>(frameName)) {
+        if (TListDataset *ds = frame->dataset()) {
+            ds->open();
+            ds->locate(QStringLiteral("ID"), id);
+        }
+        frame->GridView->setFocus();
+    }
+    return w;
 }
 
 TfmBase *TMainFM::showChild(QAction *action)

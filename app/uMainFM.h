@@ -28,6 +28,7 @@ public:
     QAction *actShowOrders = nullptr;
     QAction *actShowPayments = nullptr;
     QAction *actShowSalary = nullptr;
+    QAction *actShowSummary = nullptr;
     QAction *actShowScript = nullptr;
     QAction *actRequisits = nullptr;
     QAction *actOptions = nullptr;
@@ -44,6 +45,8 @@ public:
     // Opens the list window an action stands for, or brings the existing one to the
     // front. Null when the action has no window (yet) or the user may not open it.
     TfmBase *showChild(QAction *action);
+    // The same, with the window's list frameName on the record with that ID.
+    TfmBase *showChildOn(QAction *action, const QString &frameName, int id);
     // The open list window of a class, if any.
     TfmBase *childOf(const QMetaObject &windowClass) const;
     QList<TfmBase *> children() const;

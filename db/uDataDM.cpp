@@ -84,6 +84,11 @@ const DatasetDef kDatasets[] = {
     {"spSalTypeOpen", "select * from spSalTypeOpen", nullptr, true},
     {"spGetEmployeeByService", "select * from spGetEmployeeByService(:ID_SERV)", nullptr, true},
     {"spGetEmployeeDebt", "select * from spGetEmployeeDebt", nullptr, true},
+    // The shop summary, one list per panel, each over a period of whole days.
+    {"spSummaryRevenueOpen", "select * from spSummaryRevenueOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
+    {"spSummaryOrdersOpen", "select * from spSummaryOrdersOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
+    {"spSummaryServicesOpen", "select * from spSummaryServicesOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
+    {"spSummaryPeopleOpen", "select * from spSummaryPeopleOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
 };
 
 } // namespace

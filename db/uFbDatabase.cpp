@@ -6,8 +6,10 @@
 #include <firebird/Interface.h>
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -59,7 +61,9 @@ bool isWriteConflict(const FbException &e)
     return conflict;
 }
 
-constexpr int kConflictAttempts = 10;
+// Enough for a busy machine where the other station's statement is slow to finish;
+// every attempt waits a little longer, with some scatter so two stations part ways.
+constexpr int kConflictAttempts = 60;
 
 // A status wrapper per call site keeps things re-entrant and leak-free.
 struct Status {
@@ -799,7 +803,8 @@ QVariantList TFbStatement::execute(const QVariantList &params)
             if (attempt >= kConflictAttempts || !isWriteConflict(e))
                 raise(e);
             ++d->db->conflicts;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+            const int pause = std::min(5 * attempt, 150);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause + QRandomGenerator::global()->bounded(pause)));
         }
     }
 }

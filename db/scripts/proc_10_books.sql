@@ -291,49 +291,9 @@ SET TERM ; ^
 COMMIT;
 
 ;------------------------------ EMPLOYEES -------------------------------
--- DEBT is what the shop still owes: the pay-out of every service line done
--- in an executed order (a percentage kind earns its share of the line's price,
--- as in spGetEmployeeDebt), less the salary paid. Edit takes it only to keep
--- its inputs in step with the list.
+-- The list itself (spEmplsOpen) is defined in proc3.sql, beside the earnings
+-- rule its DEBT column shares with the salary picker.
 SET TERM ^ ;
-CREATE OR ALTER PROCEDURE spEmplsOpen
-RETURNS (
-  ID                             INTEGER,
-  EMPL_NAME                      VARCHAR(128),
-  ID_POSIT_LKP_POSITS_F_POS_NAME INTEGER,
-  EMPL_FULL_NAME                 VARCHAR(255),
-  SYS_CREATE_DATE                TIMESTAMP,
-  ADDRESS                        VARCHAR(512),
-  PHONES                         VARCHAR(100),
-  BIRTH_DATE                     TIMESTAMP,
-  START_DATE                     TIMESTAMP,
-  FINISH_DATE                    TIMESTAMP,
-  ID_ESTAT_LKP_ESTATS_F_NAME     INTEGER,
-  DEBT                           FLOAT)
-AS
-BEGIN
-  FOR SELECT E.ID, E.EMPL_NAME, E.ID_POSIT, E.EMPL_FULL_NAME, E.SYS_CREATE_DATE,
-             E.ADDRESS, E.PHONES, E.BIRTH_DATE, E.START_DATE, E.FINISH_DATE, E.ID_ESTAT,
-             COALESCE((SELECT SUM(CASE WHEN S.PAYOUT = 1
-                                       THEN S.PAYVALUE / 100 * S.PRICE * OS.CNT
-                                       ELSE S.PAYVALUE
-                                  END)
-                         FROM ORDSERV OS
-                         JOIN ORDERS O ON O.ID = OS.ID_ORD + 0
-                         JOIN SERV S ON S.ID = OS.ID_SERV + 0
-                        WHERE OS.ID_EMPL = E.ID
-                          AND O.CLOSE_DATE IS NOT NULL), 0)
-           - COALESCE((SELECT SUM(SA.SUMM)
-                         FROM SALARY SA
-                        WHERE SA.ID_EMPL = E.ID), 0)
-      FROM EMPLS E
-      INTO :ID, :EMPL_NAME, :ID_POSIT_LKP_POSITS_F_POS_NAME, :EMPL_FULL_NAME, :SYS_CREATE_DATE,
-           :ADDRESS, :PHONES, :BIRTH_DATE, :START_DATE, :FINISH_DATE, :ID_ESTAT_LKP_ESTATS_F_NAME,
-           :DEBT
-  DO
-    SUSPEND;
-END^
-
 CREATE OR ALTER PROCEDURE spEmplsEdit (
   OLD_ID          INTEGER,
   EMPL_NAME       VARCHAR(128),

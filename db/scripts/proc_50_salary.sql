@@ -125,44 +125,5 @@ SET TERM ; ^
 
 COMMIT;
 
-;------------------------------ spGetEmployeeDebt -----------------------
-SET TERM ^ ;
-CREATE OR ALTER PROCEDURE spGetEmployeeDebt
-RETURNS (
-  ID        INTEGER,
-  EMPL_NAME VARCHAR(128),
-  DEBT      FLOAT)
-AS
-DECLARE VARIABLE EARNED DOUBLE PRECISION;
-DECLARE VARIABLE PAID   DOUBLE PRECISION;
-BEGIN
-  /* Earned: each service line of an executed order. A service paid out as a
-     percentage (PAYOUT 1, "% зарплаты") earns that share of the line's price
-     without VAT; any other kind earns PAYVALUE once per line, whatever the
-     quantity. Paid: every salary entry, advances included. */
-  FOR SELECT ID, EMPL_NAME
-      FROM EMPLS
-      INTO :ID, :EMPL_NAME
-  DO
-  BEGIN
-    EARNED = NULL;
-    PAID = NULL;
-    SELECT SUM(CASE WHEN S.PAYOUT = 1
-                    THEN S.PAYVALUE / 100 * S.PRICE * OS.CNT
-                    ELSE S.PAYVALUE
-               END)
-      FROM ORDSERV OS
-      -- "+ 0": start from the employee's lines, not from a whole-index merge
-      JOIN ORDERS O ON O.ID = OS.ID_ORD + 0
-      JOIN SERV S ON S.ID = OS.ID_SERV + 0
-     WHERE OS.ID_EMPL = :ID
-       AND O.CLOSE_DATE IS NOT NULL
-      INTO :EARNED;
-    SELECT SUM(SUMM) FROM SALARY WHERE ID_EMPL = :ID INTO :PAID;
-    DEBT = COALESCE(EARNED, 0) - COALESCE(PAID, 0);
-    SUSPEND;
-  END
-END^
-SET TERM ; ^
-
-COMMIT;
+-- spGetEmployeeDebt is defined in proc3.sql with the earnings rule it
+-- shares with the employee list and the shop summary.

@@ -4,6 +4,10 @@
 #include "app/uMainFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
+#include "books/uCustFM.h"
+#include "books/uServicesFM.h"
+#include "orders/uSummaryFM.h"
+#include "ui/uGridFrame.h"
 
 #include "db/uBackup.h"
 
@@ -226,6 +230,7 @@ TEST_F(MainWindowTest, ToolBarTipsOnlyForActionsWithAHint)
         {m.actShowPayments, QStringLiteral("Платежи")},
         {m.actShowOrders, QStringLiteral("Заказы")},
         {m.actShowSalary, QStringLiteral("Журнал з/п")},
+        {m.actShowSummary, QStringLiteral("Сводка")},
     };
     QStringList onToolBar;
     for (QAction *a : m.ToolBar->actions())
@@ -291,4 +296,30 @@ TEST_F(MainWindowTest, BackupAndRestoreFromTheFileMenuForAdministratorsOnly)
     EXPECT_TRUE(m.children().isEmpty());
     EXPECT_EQ(dm().GetConfigString(QStringLiteral("ORDERSNUM")), QStringLiteral("A-"));
     EXPECT_TRUE(m.actBackup->isEnabled());
+}
+
+TEST_F(MainWindowTest, SummaryOpensTheCustomerAndTheServiceAskedFor)
+{
+    const int cust = dm().Query().execProc(QStringLiteral("spCustEmpty")).value(QStringLiteral("ID")).toInt();
+    QVariantList custRow{cust, QStringLiteral("Должник")};
+    custRow.resize(19);
+    dm().Query().execProc(QStringLiteral("spCustEdit"), custRow);
+    const int serv = dm().Query().execProc(QStringLiteral("spServEmpty")).value(QStringLiteral("ID")).toInt();
+    TMainFM &m = open();
+    auto *summary = qobject_cast<TSummaryFM *>(m.showChild(m.actShowSummary));
+    ASSERT_NE(summary, nullptr);
+
+    emit summary->customerRequested(cust);
+    TfmBase *custs = m.childOf(TCustFM::staticMetaObject);
+    ASSERT_NE(custs, nullptr);
+    EXPECT_EQ(m.mdiArea->activeSubWindow()->widget(), custs);
+    EXPECT_EQ(custs->findChild<TGridFrame *>(QStringLiteral("frmCust"))->dataset()->fieldValue(QStringLiteral("ID")).toInt(),
+              cust);
+
+    emit summary->serviceRequested(serv);
+    TfmBase *servs = m.childOf(TServicesFM::staticMetaObject);
+    ASSERT_NE(servs, nullptr);
+    EXPECT_EQ(servs->findChild<TGridFrame *>(QStringLiteral("frmServ"))->dataset()->fieldValue(QStringLiteral("ID")).toInt(),
+              serv);
+    EXPECT_TRUE(messages.empty());
 }

@@ -1,5 +1,5 @@
-// Order and money window tests run without a screen: the offscreen platform is
-// chosen before the application object exists.
+// Widget tests run without a screen: the offscreen platform is chosen before the
+// application object exists.
 #include <QApplication>
 #include <gtest/gtest.h>
 

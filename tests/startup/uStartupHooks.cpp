@@ -109,9 +109,13 @@ void mainShown(TMainFM *main)
                 QTimer::singleShot(800, main, [main] {
                     if (main->actShowScript->isVisible())
                         snap(main, QStringLiteral("script"));
-                    snapModal(main->actOptions, QStringLiteral("options"));
-                    snapModal(main->actAbout, QStringLiteral("about"));
-                    main->close();
+                    main->showChild(main->actShowSummary);
+                    QTimer::singleShot(800, main, [main] {
+                        snap(main, QStringLiteral("summary"));
+                        snapModal(main->actOptions, QStringLiteral("options"));
+                        snapModal(main->actAbout, QStringLiteral("about"));
+                        main->close();
+                    });
                 });
             });
         });
