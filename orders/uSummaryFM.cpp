@@ -1,6 +1,7 @@
 #include "orders/uSummaryFM.h"
 
 #include "db/uDataDM.h"
+#include "ui/uCsvExport.h"
 #include "ui/uDatasetModel.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <functional>
@@ -91,6 +93,28 @@ QString tableText(QTableWidget *t)
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// Every row for the spreadsheet; figures without their digit grouping.
+static QVector<QStringList> tableCells(QTableWidget *t)
+{
+    QVector<QStringList> out;
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c)
+        cells << t->horizontalHeaderItem(c)->text();
+    out << cells;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < t->columnCount(); ++c) {
+            const QTableWidgetItem *it = t->item(r, c);
+            QString text = it ? it->text() : QString();
+            if (it && (it->textAlignment() & Qt::AlignRight))
+                text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+            cells << text;
+        }
+        out << cells;
+    }
+    return out;
 }
 
 TSummaryFM::TSummaryFM(QWidget *parent) : TfmBase(parent)
@@ -299,6 +323,9 @@ QTableWidget *TSummaryFM::makeTable(const QString &name, const QStringList &head
     t->addAction(copy);
     t->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(copy, &QAction::triggered, t, [t] { QGuiApplication::clipboard()->setText(tableText(t)); });
+    auto *csv = new QAction(QStringLiteral("Экспорт в CSV…"), t);
+    t->addAction(csv);
+    connect(csv, &QAction::triggered, t, [this, t] { CsvExport::exportCells(this, tableCells(t), t->accessibleName()); });
     return t;
 }
 

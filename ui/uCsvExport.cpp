@@ -94,8 +94,13 @@ QByteArray toCsv(const QVector<QStringList> &cells)
 
 bool exportToFile(const TGridView *view, const QString &path, QString *error)
 {
+    return exportCellsToFile(gridCells(view), path, error);
+}
+
+bool exportCellsToFile(const QVector<QStringList> &cells, const QString &path, QString *error)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toCsv(gridCells(view))) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(toCsv(cells)) < 0 || !f.commit()) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл %1:\n%2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
@@ -104,6 +109,11 @@ bool exportToFile(const TGridView *view, const QString &path, QString *error)
 }
 
 void exportGrid(QWidget *parent, const TGridView *view, const QString &title)
+{
+    exportCells(parent, gridCells(view), title);
+}
+
+void exportCells(QWidget *parent, const QVector<QStringList> &cells, const QString &title)
 {
     QString name = title.trimmed();
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
@@ -119,7 +129,7 @@ void exportGrid(QWidget *parent, const TGridView *view, const QString &title)
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     QString error;
-    if (!exportToFile(view, path, &error))
+    if (!exportCellsToFile(cells, path, &error))
         showMessage(parent, QStringLiteral("Ошибка"), error, QMessageBox::Critical);
 }
 

@@ -23,6 +23,9 @@ QByteArray toCsv(const QVector<QStringList> &cells);
 bool exportToFile(const TGridView *view, const QString &path, QString *error);
 // "Экспорт в CSV…": asks where to, then writes; failures are shown to the user.
 void exportGrid(QWidget *parent, const TGridView *view, const QString &title);
+// The same for cells a window has gathered itself (header line first).
+bool exportCellsToFile(const QVector<QStringList> &cells, const QString &path, QString *error);
+void exportCells(QWidget *parent, const QVector<QStringList> &cells, const QString &title);
 
 // Answers the save dialog in place of a person (tests): the path, or empty to cancel.
 using TFileChooser = std::function<QString(QWidget *parent, const QString &suggested)>;

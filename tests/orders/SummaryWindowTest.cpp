@@ -4,8 +4,10 @@
 
 #include "orders/uSummaryFM.h"
 #include "tests/ui/UiTest.h"
+#include "ui/uCsvExport.h"
 #include "ui/uDatasetModel.h"
 
+#include <QAction>
 #include <QChartView>
 #include <QDateEdit>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -127,6 +130,26 @@ TEST_F(SummaryWindowTest, PanelsShowThePeriodsFiguresAndDoubleClicksAskForTheRec
     w.tblServices->selectRow(1);
     EXPECT_EQ(tableText(w.tblServices),
               "Услуга\tВыполнено\tСумма\nБалансировка колеса R13–R15\t6\t" + formatMoney(2520) + "\n");
+
+    // and go to a spreadsheet whole, figures without their grouping
+    QTemporaryDir out;
+    CsvExport::setFileChooser([&](QWidget *, const QString &) { return out.filePath("services.csv"); });
+    QAction *csv = nullptr;
+    for (QAction *a : w.tblServices->actions())
+        if (a->text() == QStringLiteral("Экспорт в CSV…"))
+            csv = a;
+    ASSERT_NE(csv, nullptr);
+    csv->trigger();
+    CsvExport::setFileChooser(nullptr);
+    QFile f(out.filePath("services.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Услуга;Выполнено;Сумма\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Шиномонтаж R17 (комплект);2;5760,00\r\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1 + 3);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SummaryWindowTest, EmptyDataAndABackwardPeriodSayNoDataWithoutABox)
