@@ -1,11 +1,16 @@
 #include "AppTest.h"
 
 #include "app/uMainFM.h"
+#include "books/uAutoDialogFM.h"
+#include "books/uCustDialogFM.h"
+#include "books/uEmplDialogFM.h"
 #include "ui/uBaseForm.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLayout>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -27,6 +32,7 @@ protected:
         QApplication::processEvents();
         return *main;
     }
+    void checkFrames(QWidget *w, QStringList expected);
     std::unique_ptr<TLoginFM> login;
     std::unique_ptr<TMainFM> main;
 };
@@ -52,6 +58,32 @@ const WindowRow kWindows[] = {
 
 } // namespace
 
+// A window's frames are declared, bound to their datasets, show their columns, and
+// every procedure their steps call is in the database (looked up here on its own).
+void ListWindowsTest::checkFrames(QWidget *w, QStringList expected)
+{
+    QStringList names;
+    for (TGridFrame *f : w->findChildren<TGridFrame *>()) {
+        SCOPED_TRACE(f->objectName().toStdString());
+        names << f->objectName();
+        EXPECT_FALSE(f->frameSetup().dataset.isEmpty());
+        ASSERT_NE(f->dataset(), nullptr);
+        EXPECT_EQ(f->dataset(), dm().dataset(f->frameSetup().dataset));
+        EXPECT_TRUE(f->dataset()->isOpen());
+        EXPECT_GT(f->GridView->columnCount(), 0);
+        for (const QString &p : f->frameSetup().requiredProcedures()) {
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ?"),
+                             {p.toUpper()})
+                          .toInt(),
+                      1)
+                << p.toStdString();
+        }
+    }
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(ListWindowsTest, EveryListWindowOpensWithItsListsAndTheirProcedures)
 {
     TMainFM &m = open();
@@ -70,29 +102,7 @@ TEST_F(ListWindowsTest, EveryListWindowOpensWithItsListsAndTheirProcedures)
         EXPECT_EQ(w->objectName(), QString::fromLatin1(row.window));
         EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
 
-        QStringList names;
-        for (TGridFrame *f : w->findChildren<TGridFrame *>()) {
-            SCOPED_TRACE(f->objectName().toStdString());
-            names << f->objectName();
-            // Declared, bound to its dataset, and showing its columns.
-            EXPECT_FALSE(f->frameSetup().dataset.isEmpty());
-            ASSERT_NE(f->dataset(), nullptr);
-            EXPECT_EQ(f->dataset(), dm().dataset(f->frameSetup().dataset));
-            EXPECT_TRUE(f->dataset()->isOpen());
-            EXPECT_GT(f->GridView->columnCount(), 0);
-            // Every procedure its steps call is in the database (looked up here on its own).
-            for (const QString &p : f->frameSetup().requiredProcedures()) {
-                EXPECT_EQ(scalar(QStringLiteral("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ?"),
-                                 {p.toUpper()})
-                              .toInt(),
-                          1)
-                    << p.toStdString();
-            }
-        }
-        QStringList expected = row.frames;
-        names.sort();
-        expected.sort();
-        EXPECT_EQ(names, expected);
+        checkFrames(w, row.frames);
         // A picture of each window for a person to look at, when asked for.
         if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOTS"); !out.isEmpty()) {
             QDir().mkpath(out);
@@ -132,5 +142,41 @@ TEST_F(ListWindowsTest, AWindowDeclaredWrongDoesNotOpenAndSaysWhy)
         ASSERT_EQ(messages.size(), 1u);
         for (const char *f : {"BrokenFM", "frmBroken", c.missing})
             EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(f))) << messages[0].text.toStdString();
+    }
+}
+
+// The pickers other cards open, in each of their uses, pass the same checks.
+TEST_F(ListWindowsTest, EveryPickerOpensWithItsListAndItsProcedures)
+{
+    struct Picker {
+        const char *name;
+        std::function<QDialog *()> make;
+        QStringList frames;
+    };
+    const Picker pickers[] = {
+        {"CustDialogFM", [] { return new TCustDialogFM; }, {"frmCust"}},
+        {"AutoDialogFM", [] { return new TAutoDialogFM; }, {"frmAuto"}},
+        {"EmplDialogFM", [] { return new TEmplDialogFM; }, {"frmEmpl"}},
+        {"EmplDialogFM", [] {
+             auto *d = new TEmplDialogFM;
+             d->useDataset(QStringLiteral("spGetEmployeeByService"));
+             return d;
+         }, {"frmEmpl"}},
+        {"EmplDialogFM", [] {
+             auto *d = new TEmplDialogFM;
+             d->useDataset(QStringLiteral("spGetEmployeeDebt"));
+             return d;
+         }, {"frmEmpl"}},
+    };
+    for (const Picker &p : pickers) {
+        SCOPED_TRACE(p.name);
+        messages.clear();
+        std::unique_ptr<QDialog> d(p.make());
+        d->show();
+        QApplication::processEvents();
+        EXPECT_EQ(d->objectName(), QString::fromLatin1(p.name));
+        EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+        checkFrames(d.get(), p.frames);
+        d->reject();
     }
 }
