@@ -47,6 +47,7 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowAuto, "AutoFM", {"frmAuto"}},
     {&TMainFM::actShowPayments, "PaymentsFM", {"frmPayments"}},
     {&TMainFM::actShowSalary, "SalaryFM", {"frmSalary"}},
+    {&TMainFM::actShowOrders, "OrdersFM", {"frmOrders"}},
 };
 
 } // namespace
