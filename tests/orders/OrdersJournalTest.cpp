@@ -302,3 +302,46 @@ TEST_F(OrdersJournalTest, NewOrdersCancelledAreGoneAgain)
     }
     EXPECT_EQ(count("ORDERS"), 1);
 }
+
+TEST_F(OrdersJournalTest, NewOrderAcceptedInTheCardIsStoredWithItsCarAndCustomer)
+{
+    open();
+    const int customers = count("CUST");
+    int id = 0;
+    onNextDialog([&](TCustomDictFM *card) {
+        ASSERT_NE(card, nullptr);
+        id = w->frmOrders->NewID;
+        auto *stat = qobject_cast<QComboBox *>(card->editorOf("ID_STAT_LKP_STATUS_F_STAT_NAME"));
+        ASSERT_NE(stat, nullptr);
+        stat->setCurrentIndex(stat->findText("Заявлен"));
+        for (const auto &[name, text] : {std::pair{"DLG_GOSNUM", "Р401РР"}, std::pair{"MOD_NAME", "Шкода Октавия"},
+                                         std::pair{"DLG_CUST_NAME", "Петров П. П."}}) {
+            QWidget *ed = card->editorOf(name);
+            auto *edit = qobject_cast<QLineEdit *>(ed);
+            if (auto *b = qobject_cast<TButtonEdit *>(ed))
+                edit = b->lineEdit();
+            ASSERT_NE(edit, nullptr) << name;
+            edit->setFocus();
+            typeText(edit, QString::fromUtf8(text));
+        }
+        card->AdvGlowButton1->click();
+    });
+    w->frmOrders->actAdd->trigger();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+    const QVariantList row =
+        db().select("SELECT O.MODE, O.ID_STAT, O.PERF_DATE, A.GOSNUM, C.CUST_NAME FROM ORDERS O "
+                    "LEFT JOIN AUTO A ON A.ID = O.ID_AUTO LEFT JOIN CUST C ON C.ID = O.ID_CUST WHERE O.ID = ?",
+                    {id})
+            .value(0);
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_EQ(row[0].toInt(), 2);
+    EXPECT_EQ(row[1].toInt(), 1);
+    EXPECT_LE(qAbs(row[2].toDateTime().secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_EQ(row[3].toString(), "Р401РР");
+    EXPECT_EQ(row[4].toString(), "Петров П. П.");
+    EXPECT_EQ(count("CUST"), customers + 1);
+    // In the journal, under its customer.
+    EXPECT_EQ(visible(), QStringList({num(id)}));
+    picture(w.get(), "OrdersFM-new");
+}
