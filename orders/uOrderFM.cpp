@@ -29,30 +29,6 @@ namespace {
 const QString kCustomer = QStringLiteral("DLG_CUST_NAME");
 const QString kStatus = QStringLiteral("ID_STAT_LKP_STATUS_F_STAT_NAME");
 const QString kMode = QStringLiteral("MODE_LKP_MODE_F_NAME");
-
-QDateEdit *dateFilter(const QString &name)
-{
-    auto *d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    // The minimum, shown blank, is "no date".
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(d->minimumDate());
-    return d;
-}
-
-bool hasDate(const QDateEdit *d) { return d->date() != d->minimumDate(); }
-
-QComboBox *lookupFilter(const QString &name)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
 } // namespace
 
 TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
@@ -64,12 +40,12 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
     gbFilter->setObjectName(QStringLiteral("gbFilter"));
     edOrderNum = new QLineEdit;
     edOrderNum->setObjectName(QStringLiteral("edOrderNum"));
-    deBegin = dateFilter(QStringLiteral("deBegin"));
-    deEnd = dateFilter(QStringLiteral("deEnd"));
-    lcbAuto = lookupFilter(QStringLiteral("lcbAuto"));
-    lcbModAuto = lookupFilter(QStringLiteral("lcbModAuto"));
-    lcbCustomer = lookupFilter(QStringLiteral("lcbCustomer"));
-    lcbStatus = lookupFilter(QStringLiteral("lcbStatus"));
+    deBegin = dateFilterEdit(QStringLiteral("deBegin"));
+    deEnd = dateFilterEdit(QStringLiteral("deEnd"));
+    lcbAuto = lookupFilterCombo(QStringLiteral("lcbAuto"));
+    lcbModAuto = lookupFilterCombo(QStringLiteral("lcbModAuto"));
+    lcbCustomer = lookupFilterCombo(QStringLiteral("lcbCustomer"));
+    lcbStatus = lookupFilterCombo(QStringLiteral("lcbStatus"));
     cbMode = new QComboBox;
     cbMode->setObjectName(QStringLiteral("cbMode"));
     cbMode->addItems({QStringLiteral("Все"), QStringLiteral("Активные (заявленные+не готовые+неоплаченные)"),
@@ -163,11 +139,11 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
 
     // A period is at least kept sensible: the other end follows a week away.
     connect(deBegin, &QDateEdit::dateChanged, this, [this] {
-        if (hasDate(deBegin) && (!hasDate(deEnd) || deEnd->date() < deBegin->date()))
+        if (hasFilterDate(deBegin) && (!hasFilterDate(deEnd) || deEnd->date() < deBegin->date()))
             deEnd->setDate(deBegin->date().addDays(7));
     });
     connect(deEnd, &QDateEdit::dateChanged, this, [this] {
-        if (hasDate(deEnd) && hasDate(deBegin) && deEnd->date() < deBegin->date())
+        if (hasFilterDate(deEnd) && hasFilterDate(deBegin) && deEnd->date() < deBegin->date())
             deBegin->setDate(deEnd->date().addDays(-7));
     });
 }

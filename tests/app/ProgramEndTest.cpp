@@ -211,7 +211,9 @@ TEST_F(ProgramEndTest, StopSignalDuringTheFirstStartLeavesNothingHalfMade)
     reportTime("SIGTERM during the first start", ms);
     EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
     EXPECT_FALSE(QFile::exists(dbFile()));
-    EXPECT_EQ(QDir(prog() + QStringLiteral("scripts")).entryList(QDir::Files).size(), 3);   // kept for the next start
+    // kept for the next start
+    EXPECT_EQ(QDir(prog() + QStringLiteral("scripts")).entryList(QDir::Files),
+              QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files));
 }
 
 TEST_F(ProgramEndTest, LostDisplayEndsTheProgramAndFreesTheDatabase)
