@@ -106,15 +106,6 @@ protected:
     {
         return qobject_cast<TButtonEdit *>(card->editorOf(field));
     }
-    static void retype(QWidget *editor, const QString &text)
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        ASSERT_NE(e, nullptr);
-        e->setFocus();
-        e->selectAll();
-        pressKey(e, Qt::Key_Backspace);
-        typeText(e, text);
-    }
     static QString footer(TGridFrame *f, const char *field) { return f->Footer->text(f->columnOf(field)); }
     QVariantList line(int id) { return db().select("SELECT ID_ORD, ID_SERV, CNT, ID_EMPL FROM ORDSERV WHERE ID = ?", {id}).value(0); }
 
