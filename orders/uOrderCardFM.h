@@ -40,6 +40,8 @@ public:
 
 protected:
     void FormShow() override;
+    // Also holds when the changes are saved from the question on cancel.
+    QString rowError() const override { return requiredMissing(); }
 
 private:
     void accept();
