@@ -62,7 +62,7 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Марка а/м:"), lcbModAuto, 140));
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Клиент:"), lcbCustomer, 180));
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Тип заказа:"), lcbStatus, 120));
-    row->addWidget(captionedBox(gbFilter, QStringLiteral("Статус заказа:"), cbMode, 300));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Статус заказа:"), cbMode, 340));
     row->addStretch(1);
     pnlMain->layout()->addWidget(gbFilter);
 
@@ -155,6 +155,10 @@ void TOrdersFM::showEvent(QShowEvent *e)
         return;
     FShown = true;
     frmOrders->actRefresh->trigger();
+    setColumnShares(frmOrders, {{kMode, 150},
+                                {QStringLiteral("PERF_DATE"), 125},
+                                {QStringLiteral("ACTIV_DATE"), 125},
+                                {QStringLiteral("CLOSE_DATE"), 125}});
     fillLookups();
     tmrFilter->start();
 }
