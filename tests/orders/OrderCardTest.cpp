@@ -98,6 +98,8 @@ protected:
         onNextModal([name](QDialog *d) {
             auto *dlg = qobject_cast<TEmplDialogFM *>(d);
             ASSERT_NE(dlg, nullptr);
+            // Only the service's own employee is offered (each has one here).
+            EXPECT_EQ(dlg->frmEmpl->dataset()->rowCount(), 1);
             pickRow(d, dlg->frmEmpl, "EMPL_NAME", name);
         });
         card->actEmpl->trigger();
