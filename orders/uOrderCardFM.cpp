@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -146,10 +147,17 @@ void TOrderCardFM::FormShow()
         frmServices->addFooterSum(QStringLiteral("SUMM"), &TOrderCardFM::footerText);
     if (!frmPayment->Footer || !frmPayment->Footer->hasSums())
         frmPayment->addFooterSum(QStringLiteral("PAYMENT"), &TOrderCardFM::footerText);
-    // Each field's editor is named by its box's caption.
-    for (QGroupBox *gb : pnlMain->findChildren<QGroupBox *>())
-        if (QWidget *ed = editorOf(gb->objectName()))
+    // Each field's editor is named by its box's caption; Tab goes through the
+    // fields as they stand on the card, then the lines, the payments and the buttons.
+    QList<QWidget *> order;
+    for (QGroupBox *gb : pnlMain->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        if (QWidget *ed = editorOf(gb->objectName())) {
             nameEditor(ed, gb->title());
+            order << ed;
+        }
+    order << frmServices->GridView << frmPayment->GridView << AdvGlowButton1 << AdvGlowButton2;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TOrderCardFM::SetEditMode(bool AEditMode)

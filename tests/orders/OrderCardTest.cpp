@@ -98,6 +98,8 @@ protected:
         onNextModal([name](QDialog *d) {
             auto *dlg = qobject_cast<TEmplDialogFM *>(d);
             ASSERT_NE(dlg, nullptr);
+            // Only the service's own employee is offered (each has one here).
+            EXPECT_EQ(dlg->frmEmpl->dataset()->rowCount(), 1);
             pickRow(d, dlg->frmEmpl, "EMPL_NAME", name);
         });
         card->actEmpl->trigger();
@@ -314,5 +316,32 @@ TEST_F(OrderCardTest, CancelledPickersChangeNothingAndAPaidOrderKeepsItsCarAndCu
         for (const char *field : {"DLG_GOSNUM", "DLG_CUST_NAME", "PHONES"})
             EXPECT_FALSE(card->editorOf(field)->isEnabled()) << field;
         EXPECT_TRUE(card->editorOf("COMMENT")->isEnabled());
+    });
+}
+
+TEST_F(OrderCardTest, TabGoesThroughTheHeaderInItsRowsThenTheLists)
+{
+    const int order = journalOrder();
+    editOrder(order, [&](TOrderCardFM *card) {
+        // Where each stop first comes in the focus chain from the number onwards.
+        QList<QWidget *> chain;
+        for (QWidget *w = card->editorOf("ORDER_NUM"); w && chain.size() < 400; w = w->nextInFocusChain())
+            chain << w;
+        auto at = [&](QWidget *target) {
+            for (int i = 0; i < chain.size(); ++i)
+                if (chain[i] == target || target->isAncestorOf(chain[i]))
+                    return i;
+            return -1;
+        };
+        const QList<QWidget *> stops = {card->editorOf("PERF_DATE"), card->editorOf("COMMENT"), card->editorOf("DLG_GOSNUM"),
+                                        card->editorOf("DLG_CUST_NAME"), card->frmServices->GridView,
+                                        card->frmPayment->GridView, card->AdvGlowButton1};
+        for (int i = 1; i < stops.size(); ++i)
+            EXPECT_LT(at(stops[i - 1]), at(stops[i])) << i;
+        // Each editor is named by its box's caption.
+        auto *box = card->findChild<QGroupBox *>("DLG_CUST_NAME");
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->title().isEmpty());
+        EXPECT_EQ(card->editorOf("DLG_CUST_NAME")->accessibleName(), box->title());
     });
 }
