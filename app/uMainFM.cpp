@@ -12,6 +12,7 @@
 #include "books/uCustFM.h"
 #include "books/uRequisitsFM.h"
 #include "db/uDataDM.h"
+#include "orders/uOrderFM.h"
 #include "orders/uPaymentFM.h"
 #include "orders/uSalaryFM.h"
 #include "orders/uSummaryFM.h"
@@ -160,6 +161,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     registerChild(actShowScript, TScriptFM::staticMetaObject, [] { return new TScriptFM; });
     registerChild(actShowPayments, TPaymentsFM::staticMetaObject, [] { return new TPaymentsFM; });
     registerChild(actShowSalary, TSalaryFM::staticMetaObject, [] { return new TSalaryFM; });
+    registerChild(actShowOrders, TOrdersFM::staticMetaObject, [] { return new TOrdersFM; });
     registerChild(actShowEmpls, TEmplsFM::staticMetaObject, [] { return new TEmplsFM; });
     registerChild(actShowServices, TServicesFM::staticMetaObject, [] { return new TServicesFM; });
 

@@ -1,6 +1,8 @@
 #include "orders/uOrderControls.h"
 #include "ui/uGridFrame.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,6 +20,29 @@ QGroupBox *captionedBox(QWidget *parent, const QString &caption, QWidget *editor
     if (width > 0)
         gb->setFixedWidth(width);
     return gb;
+}
+
+QDateEdit *dateFilterEdit(const QString &name)
+{
+    auto *d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(d->minimumDate());
+    return d;
+}
+
+bool hasFilterDate(const QDateEdit *edit) { return edit->date() != edit->minimumDate(); }
+
+QComboBox *lookupFilterCombo(const QString &name)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
 }
 
 void makeMoneyEdit(QLineEdit *edit)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class TGridFrame;
 class QLineEdit;
@@ -15,6 +17,12 @@ class QWidget;
 // A box captioned caption holding editor; the caption also names the editor for
 // screen readers. width 0: as the layout gives.
 QGroupBox *captionedBox(QWidget *parent, const QString &caption, QWidget *editor, int width = 0);
+
+// A date filter editor: its minimum, shown blank, is "no date".
+QDateEdit *dateFilterEdit(const QString &name);
+bool hasFilterDate(const QDateEdit *edit);
+// A filter list the user may also type into; an empty text chooses nothing.
+QComboBox *lookupFilterCombo(const QString &name);
 
 // A line edit for an amount: right-aligned, digits with at most two after the
 // comma (or point), an optional minus.

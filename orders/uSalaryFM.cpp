@@ -19,31 +19,6 @@
 #include <QShowEvent>
 #include <QTimer>
 
-namespace {
-
-QDateEdit *dateFilter(const QString &name)
-{
-    auto *d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    // The minimum, shown blank, is "no date".
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(d->minimumDate());
-    return d;
-}
-
-QComboBox *lookupFilter(const QString &name)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-} // namespace
-
 TSalaryFM::TSalaryFM(QWidget *parent) : TfmBase(parent)
 {
     setObjectName(QStringLiteral("SalaryFM"));
@@ -53,10 +28,10 @@ TSalaryFM::TSalaryFM(QWidget *parent) : TfmBase(parent)
     gbFilter->setObjectName(QStringLiteral("gbFilter"));
     NUM_TCX = new QLineEdit;
     NUM_TCX->setObjectName(QStringLiteral("NUM_TCX"));
-    deBegin = dateFilter(QStringLiteral("deBegin"));
-    deEnd = dateFilter(QStringLiteral("deEnd"));
-    EMPL_TCX = lookupFilter(QStringLiteral("EMPL_TCX"));
-    TYPE_TCX = lookupFilter(QStringLiteral("TYPE_TCX"));
+    deBegin = dateFilterEdit(QStringLiteral("deBegin"));
+    deEnd = dateFilterEdit(QStringLiteral("deEnd"));
+    EMPL_TCX = lookupFilterCombo(QStringLiteral("EMPL_TCX"));
+    TYPE_TCX = lookupFilterCombo(QStringLiteral("TYPE_TCX"));
     auto *row = new QHBoxLayout(gbFilter);
     row->setContentsMargins(4, 0, 4, 4);
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Номер выплаты"), NUM_TCX, 130));

@@ -54,6 +54,7 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowPayments, "PaymentsFM", {"frmPayments"}},
     {&TMainFM::actShowSalary, "SalaryFM", {"frmSalary"}},
     {&TMainFM::actShowSummary, "SummaryFM", {}},
+    {&TMainFM::actShowOrders, "OrdersFM", {"frmOrders"}},
 };
 
 } // namespace

@@ -127,15 +127,11 @@ TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)
     EXPECT_EQ(m.children().size(), 2);
 }
 
-TEST_F(MainWindowTest, WindowsOfLaterKindsAreDisabled)
+TEST_F(MainWindowTest, EveryWindowKindIsEnabled)
 {
     TMainFM &m = open();
-    for (QAction *a : {m.actShowOrders}) {
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        EXPECT_EQ(m.showChild(a), nullptr);
-    }
     for (QAction *a : {m.actShowUsers, m.actShowEmpls, m.actShowServices, m.actShowCust, m.actShowAuto,
-                       m.actRequisits, m.actShowPayments, m.actShowSalary, m.actOptions, m.actAbout,
+                       m.actRequisits, m.actShowPayments, m.actShowSalary, m.actShowOrders, m.actOptions, m.actAbout,
                        m.actChangeUser, m.actExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }

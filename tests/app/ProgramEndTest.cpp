@@ -212,8 +212,8 @@ TEST_F(ProgramEndTest, StopSignalDuringTheFirstStartLeavesNothingHalfMade)
     EXPECT_FALSE(QFile::exists(dbFile() + QStringLiteral(".new")));
     EXPECT_FALSE(QFile::exists(dbFile()));
     // kept for the next start
-    EXPECT_EQ(QDir(prog() + QStringLiteral("scripts")).entryList(QDir::Files).size(),
-              QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files).size());
+    EXPECT_EQ(QDir(prog() + QStringLiteral("scripts")).entryList(QDir::Files),
+              QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files));
 }
 
 TEST_F(ProgramEndTest, LostDisplayEndsTheProgramAndFreesTheDatabase)

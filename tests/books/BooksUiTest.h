@@ -29,16 +29,6 @@ protected:
     int assign(int service, int employee) { return newId("spServEmplAdd", {service, employee}); }
     int count(const QString &sql, const QVariantList &params = {}) { return scalar(sql, params).toInt(); }
 
-    // Replaces an editor's text as typed keys (a validator sees every key).
-    static void retype(QWidget *editor, const QString &text)
-    {
-        auto *e = qobject_cast<QLineEdit *>(editor);
-        ASSERT_NE(e, nullptr);
-        e->setFocus();
-        e->selectAll();
-        pressKey(e, Qt::Key_Backspace);
-        typeText(e, text);
-    }
     static void choose(QWidget *combo, const QString &text)
     {
         auto *c = qobject_cast<QComboBox *>(combo);

@@ -503,8 +503,8 @@ TEST_F(ProcessTest, FullDiskDuringTheFirstStartKeepsNothingHalfMade)
         EXPECT_TRUE(out.contains(QString::fromUtf8(E1001Text))) << out.toStdString();
         EXPECT_TRUE(out.endsWith(QStringLiteral("failed=1\n"))) << out.toStdString();
         EXPECT_TRUE(QDir(folder + QStringLiteral("db")).entryList(QDir::Files).isEmpty());
-        EXPECT_EQ(QDir(folder + QStringLiteral("prog/scripts")).entryList(QDir::Files).size(),
-                  QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files).size());
+        EXPECT_EQ(QDir(folder + QStringLiteral("prog/scripts")).entryList(QDir::Files),
+                  QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files));
     }
     // with room again the next start builds the database
     TDataDM::Options o;

@@ -263,7 +263,8 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     QTemporaryDir dir;
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
-    const QStringList later{"script_tab004.sql", "script_proc003.sql"};
+    // everything delivered after the second procedure file
+    const QStringList later{"script_tab004.sql", "script_proc003.sql", "script_proc004.sql"};
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
         if (!later.contains(f)) {
@@ -297,7 +298,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "003");
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "004");
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -29,6 +30,16 @@ public:
         QApplication::sendEvent(w, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(w, &release);
+    }
+    // Replaces an editor's text as typed keys (a validator sees every key).
+    static void retype(QWidget *editor, const QString &text)
+    {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        e->selectAll();
+        pressKey(e, Qt::Key_Backspace);
+        typeText(e, text);
     }
 
 protected:

@@ -1,0 +1,315 @@
+#include "orders/uOrderFM.h"
+
+#include "db/uDataDM.h"
+#include "documents/uOrderDocuments.h"
+#include "orders/uOrderCardFM.h"
+#include "orders/uOrderControls.h"
+#include "orders/uPaymentDialogFM.h"
+#include "ui/uCustomDictFM.h"
+#include "ui/uFilterCriteria.h"
+#include "ui/uGridFrame.h"
+#include "ui/uMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+const QString kCustomer = QStringLiteral("DLG_CUST_NAME");
+const QString kStatus = QStringLiteral("ID_STAT_LKP_STATUS_F_STAT_NAME");
+const QString kMode = QStringLiteral("MODE_LKP_MODE_F_NAME");
+} // namespace
+
+TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
+{
+    setObjectName(QStringLiteral("OrdersFM"));
+    setWindowTitle(QStringLiteral("Заказы"));
+
+    gbFilter = new QGroupBox(QStringLiteral("Фильтр заказов"), pnlMain);
+    gbFilter->setObjectName(QStringLiteral("gbFilter"));
+    edOrderNum = new QLineEdit;
+    edOrderNum->setObjectName(QStringLiteral("edOrderNum"));
+    deBegin = dateFilterEdit(QStringLiteral("deBegin"));
+    deEnd = dateFilterEdit(QStringLiteral("deEnd"));
+    lcbAuto = lookupFilterCombo(QStringLiteral("lcbAuto"));
+    lcbModAuto = lookupFilterCombo(QStringLiteral("lcbModAuto"));
+    lcbCustomer = lookupFilterCombo(QStringLiteral("lcbCustomer"));
+    lcbStatus = lookupFilterCombo(QStringLiteral("lcbStatus"));
+    cbMode = new QComboBox;
+    cbMode->setObjectName(QStringLiteral("cbMode"));
+    cbMode->addItems({QStringLiteral("Все"), QStringLiteral("Активные (заявленные+не готовые+неоплаченные)"),
+                      QStringLiteral("Заявлен"), QStringLiteral("Не готов"), QStringLiteral("Не оплачен"),
+                      QStringLiteral("Закрыт")});
+    cbMode->setCurrentIndex(1);
+
+    auto *row = new QHBoxLayout(gbFilter);
+    row->setContentsMargins(6, 2, 6, 4);
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Номер заказа"), edOrderNum, 110));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Дата с:"), deBegin, 120));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("по:"), deEnd, 120));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Гос. номер"), lcbAuto, 130));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Марка а/м:"), lcbModAuto, 140));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Клиент:"), lcbCustomer, 180));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Тип заказа:"), lcbStatus, 120));
+    row->addWidget(captionedBox(gbFilter, QStringLiteral("Статус заказа:"), cbMode, 340));
+    row->addStretch(1);
+    pnlMain->layout()->addWidget(gbFilter);
+
+    TFrameSetup setup;
+    setup.list(QStringLiteral("spOrdersOpen"), QStringLiteral("spOrders"))
+        .captions(QStringLiteral("Новый заказ"), QStringLiteral("Редактировать заказ"),
+                  QStringLiteral("Вы уверены, что хотите удалить выбранный заказ?"))
+        .withCard(TFrameSetup::cardOf<TOrderCardFM>(), QStringLiteral("spOrdersEdit"))
+        .extend(TFrameAction::Refresh, [this] { refreshOrders(); })
+        .extend(TFrameAction::Add, [this] { frmOrdersactAddExecute(); })
+        .needs(QStringLiteral("SetActiveTime"))
+        .needs(QStringLiteral("SetCloseTime"));
+    setup.initValues = [this](QObject *) { InitValues(); };
+    frmOrders = TGridFrame::make(pnlMain, QStringLiteral("frmOrders"), setup);
+    pnlMain->layout()->addWidget(frmOrders);
+
+    // After the frame's own buttons, each with its caption as its hint.
+    const struct {
+        QAction *&action;
+        const char *name;
+        QString caption;
+        QStyle::StandardPixmap icon;
+        void (TOrdersFM::*handler)();
+    } actions[] = {
+        {actPrev, "actPrev", QStringLiteral("Предварительный заказ"), QStyle::SP_FileDialogNewFolder,
+         &TOrdersFM::actPrevExecute},
+        {actSetActiveTime, "actSetActiveTime", QStringLiteral("Отметка начала работ"), QStyle::SP_MediaPlay,
+         &TOrdersFM::actSetActiveTimeExecute},
+        {actSetCloseTime, "actSetCloseTime", QStringLiteral("Отметить исполнение"), QStyle::SP_DialogApplyButton,
+         &TOrdersFM::actSetCloseTimeExecute},
+        {actAddPayment, "actAddPayment", QStringLiteral("Добавить платеж"), QStyle::SP_DialogSaveButton,
+         &TOrdersFM::actAddPaymentExecute},
+        {actPrint, "actPrint", QStringLiteral("Распечатать документы"), QStyle::SP_FileDialogDetailedView,
+         &TOrdersFM::actPrintExecute},
+    };
+    for (const auto &a : actions) {
+        a.action = newAction(a.caption, QString::fromLatin1(a.name));
+        a.action->setIcon(style()->standardIcon(a.icon));
+        frmOrders->sToolBar1->addAction(a.action);
+        if (auto *b = qobject_cast<QToolButton *>(frmOrders->sToolBar1->widgetForAction(a.action)))
+            b->setFixedSize(40, 40);
+        connect(a.action, &QAction::triggered, this, a.handler);
+    }
+
+    setTabOrder(edOrderNum, deBegin);
+    setTabOrder(deBegin, deEnd);
+    setTabOrder(deEnd, lcbAuto);
+    setTabOrder(lcbAuto, lcbModAuto);
+    setTabOrder(lcbModAuto, lcbCustomer);
+    setTabOrder(lcbCustomer, lcbStatus);
+    setTabOrder(lcbStatus, cbMode);
+    setTabOrder(cbMode, frmOrders->GridView);
+
+    FFilter = new TFrameFilter(frmOrders, tmrFilter, this);
+    FFilter->beginsWith(QStringLiteral("ORDER_NUM"), edOrderNum, TFrameFilter::TWhen::Always)
+        .dateFrom(QStringLiteral("SYS_CREATE_DATE"), deBegin)
+        // The whole end day: an order taken in the afternoon of that day is in the period.
+        .dateTo(QStringLiteral("SYS_CREATE_DATE"), deEnd)
+        .equals(kStatus, lcbStatus)
+        .custom(
+            [this]() -> std::optional<TFilterCriteria> {
+                const int i = cbMode->currentIndex();
+                if (i < 0 || i == 0)
+                    return std::nullopt;
+                if (i >= 2)
+                    return TFilterCriteria::condition(kStatus, TFilterOp::Equal, i - 1);
+                return TFilterCriteria::condition(kStatus, TFilterOp::LessOrEqual, 3);
+            },
+            {cbMode})
+        .equals(QStringLiteral("SYS_ID_AUTO"), lcbAuto)
+        .equals(QStringLiteral("SYS_ID_MODEL"), lcbModAuto)
+        .equals(QStringLiteral("SYS_ID_CUST"), lcbCustomer);
+    connect(FFilter, &TFrameFilter::applied, this, [this] { frmOrders->expandAll(); });
+
+    // A period is at least kept sensible: the other end follows a week away.
+    connect(deBegin, &QDateEdit::dateChanged, this, [this] {
+        if (hasFilterDate(deBegin) && (!hasFilterDate(deEnd) || deEnd->date() < deBegin->date()))
+            deEnd->setDate(deBegin->date().addDays(7));
+    });
+    connect(deEnd, &QDateEdit::dateChanged, this, [this] {
+        if (hasFilterDate(deEnd) && hasFilterDate(deBegin) && deEnd->date() < deBegin->date())
+            deBegin->setDate(deEnd->date().addDays(-7));
+    });
+}
+
+void TOrdersFM::showEvent(QShowEvent *e)
+{
+    TfmBase::showEvent(e);
+    if (FShown)
+        return;
+    FShown = true;
+    frmOrders->actRefresh->trigger();
+    setColumnShares(frmOrders, {{kMode, 150},
+                                {QStringLiteral("PERF_DATE"), 125},
+                                {QStringLiteral("ACTIV_DATE"), 125},
+                                {QStringLiteral("CLOSE_DATE"), 125}});
+    fillLookups();
+    tmrFilter->start();
+}
+
+void TOrdersFM::fillLookups()
+{
+    const struct {
+        QComboBox *combo;
+        const char *dataset, *field;
+    } lookups[] = {{lcbAuto, "spAutoOpen", "GOSNUM"},
+                   {lcbModAuto, "spModAutoOpen", "MOD_NAME"},
+                   {lcbCustomer, "spCustOpen", "CUST_NAME"},
+                   {lcbStatus, "spStatusOpen", "STAT_NAME"}};
+    try {
+        for (const auto &l : lookups) {
+            TListDataset *ds = DataDM->dataset(QString::fromLatin1(l.dataset));
+            const QSignalBlocker quiet(l.combo);
+            if (ds && !ds->modified())
+                ds->refresh();
+            fillLookupCombo(l.combo, ds, QString::fromLatin1(l.field));
+            l.combo->setCurrentIndex(-1);
+            l.combo->setEditText(QString());
+        }
+    } catch (const std::exception &ex) {
+        showErrorText(this, exceptionText(ex));
+    }
+}
+
+void TOrdersFM::refreshOrders()
+{
+    frmOrders->Refresh();
+    frmOrders->setGroupColumns({kCustomer});
+    frmOrders->expandAll();
+}
+
+void TOrdersFM::frmOrdersactAddExecute()
+{
+    OrderStatus = 2;
+    frmOrders->Add();
+}
+
+void TOrdersFM::actPrevExecute()
+{
+    OrderStatus = 1;
+    frmOrders->Add();
+}
+
+void TOrdersFM::InitValues()
+{
+    // The new order is NewID: the filter lets it through whatever it says.
+    FFilter->apply();
+    TListDataset *ds = frmOrders->dataset();
+    if (!ds || !ds->locate(QStringLiteral("ID"), frmOrders->NewID))
+        return;
+    ds->setFieldValue(QStringLiteral("PERF_DATE"), QDateTime::currentDateTime());
+    ds->setFieldValue(kMode, OrderStatus);
+    ds->post();
+}
+
+QVariant TOrdersFM::currentValue(const QString &field) const
+{
+    TListDataset *ds = frmOrders->dataset();
+    return ds && ds->currentRow() >= 0 ? ds->fieldValue(field) : QVariant();
+}
+
+void TOrdersFM::say(const QString &text)
+{
+    showMessage(this, QApplication::applicationDisplayName(), text);
+}
+
+bool TOrdersFM::orderIsComplete()
+{
+    if (currentValue(QStringLiteral("ORDER_NUM")).toString().isEmpty())
+        say(QStringLiteral("Необходимо указать номер заказа"));
+    else if (currentValue(QStringLiteral("MOD_NAME")).toString().isEmpty())
+        say(QStringLiteral("Необходимо указать марку автомобиля"));
+    else if (currentValue(QStringLiteral("DLG_GOSNUM")).toString().isEmpty())
+        say(QStringLiteral("Необходимо указать гос.номер автомобиля"));
+    else
+        return true;
+    return false;
+}
+
+QString TOrdersFM::markQuestion(const QString &lead) const
+{
+    return lead + currentValue(QStringLiteral("ORDER_NUM")).toString() + QStringLiteral("  ") +
+           currentValue(QStringLiteral("MOD_NAME")).toString() + QStringLiteral(" гос.номер ") +
+           currentValue(QStringLiteral("DLG_GOSNUM")).toString() + QStringLiteral(" ?");
+}
+
+void TOrdersFM::storeMark(const QString &proc)
+{
+    const QVariant id = currentValue(QStringLiteral("ID"));
+    try {
+        DataDM->Query().execProc(proc, {id, QDateTime::currentDateTime()});
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+        return;
+    }
+    frmOrders->actRefresh->trigger();
+    frmOrders->dataset()->locate(QStringLiteral("ID"), id);
+}
+
+void TOrdersFM::actSetActiveTimeExecute()
+{
+    if (currentValue(kMode).toInt() == 3) {
+        say(QStringLiteral("Заказ уже закрыт"));
+        return;
+    }
+    if (!orderIsComplete() ||
+        !askOkCancel(this, QStringLiteral("Подтверждение"), markQuestion(QStringLiteral("Отметить начало работ по заказу "))))
+        return;
+    storeMark(QStringLiteral("spOrdersSetActiveTime"));
+}
+
+void TOrdersFM::actSetCloseTimeExecute()
+{
+    const int mode = currentValue(kMode).toInt();
+    if (mode == 3) {
+        say(QStringLiteral("Заказ уже закрыт"));
+        return;
+    }
+    if (mode != 2) {
+        say(QStringLiteral("Не отмечено начало работ"));
+        return;
+    }
+    if (!orderIsComplete() ||
+        !askOkCancel(this, QStringLiteral("Подтверждение"),
+                     markQuestion(QStringLiteral("Отметить исполнение работ по заказу "))))
+        return;
+    storeMark(QStringLiteral("spOrdersSetCloseTime"));
+}
+
+void TOrdersFM::actAddPaymentExecute()
+{
+    const QVariant id = currentValue(QStringLiteral("ID"));
+    if (id.isNull())
+        return;
+    TakePayment(id.toInt(), this);
+    frmOrders->actRefresh->trigger();
+    frmOrders->dataset()->locate(QStringLiteral("ID"), id);
+}
+
+void TOrdersFM::actPrintExecute()
+{
+    const QVariant id = currentValue(QStringLiteral("ID"));
+    if (id.isNull())
+        return;
+    try {
+        PrintOrderDocuments(id.toInt(), this);
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+    }
+}
