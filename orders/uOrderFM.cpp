@@ -5,6 +5,7 @@
 #include "orders/uOrderCardFM.h"
 #include "orders/uOrderControls.h"
 #include "orders/uPaymentDialogFM.h"
+#include "ui/uTileIcon.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uFilterCriteria.h"
 #include "ui/uGridFrame.h"
@@ -84,23 +85,23 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
         QAction *&action;
         const char *name;
         QString caption;
-        QStyle::StandardPixmap icon;
+        QIcon icon;
         void (TOrdersFM::*handler)();
     } actions[] = {
-        {actPrev, "actPrev", QStringLiteral("Предварительный заказ"), QStyle::SP_FileDialogNewFolder,
+        {actPrev, "actPrev", QStringLiteral("Предварительный заказ"), tileIcon(QStringLiteral("П"), QColor(70, 110, 170)),
          &TOrdersFM::actPrevExecute},
-        {actSetActiveTime, "actSetActiveTime", QStringLiteral("Отметка начала работ"), QStyle::SP_MediaPlay,
+        {actSetActiveTime, "actSetActiveTime", QStringLiteral("Отметка начала работ"), tileIcon(QStringLiteral("▶"), QColor(200, 140, 30)),
          &TOrdersFM::actSetActiveTimeExecute},
-        {actSetCloseTime, "actSetCloseTime", QStringLiteral("Отметить исполнение"), QStyle::SP_DialogApplyButton,
+        {actSetCloseTime, "actSetCloseTime", QStringLiteral("Отметить исполнение"), tileIcon(QStringLiteral("✓"), QColor(60, 140, 90)),
          &TOrdersFM::actSetCloseTimeExecute},
-        {actAddPayment, "actAddPayment", QStringLiteral("Добавить платеж"), QStyle::SP_DialogSaveButton,
+        {actAddPayment, "actAddPayment", QStringLiteral("Добавить платеж"), tileIcon(QStringLiteral("₽"), QColor(50, 150, 50)),
          &TOrdersFM::actAddPaymentExecute},
-        {actPrint, "actPrint", QStringLiteral("Распечатать документы"), QStyle::SP_FileDialogDetailedView,
+        {actPrint, "actPrint", QStringLiteral("Распечатать документы"), tileIcon(QStringLiteral("⎙"), QColor(90, 90, 120)),
          &TOrdersFM::actPrintExecute},
     };
     for (const auto &a : actions) {
         a.action = newAction(a.caption, QString::fromLatin1(a.name));
-        a.action->setIcon(style()->standardIcon(a.icon));
+        a.action->setIcon(a.icon);
         frmOrders->sToolBar1->addAction(a.action);
         if (auto *b = qobject_cast<QToolButton *>(frmOrders->sToolBar1->widgetForAction(a.action)))
             b->setFixedSize(40, 40);

@@ -45,28 +45,32 @@ class TXServer {
 public:
     TXServer()
     {
-        for (int n = 71; n < 171 && FDisplay.isEmpty(); ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            FProc.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1280x1024x24")});
-            if (FProc.waitForStarted(5000) &&
-                waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                                     FProc.state() != QProcess::Running; }, 10000) &&
-                FProc.state() == QProcess::Running)
-                FDisplay = QStringLiteral(":%1").arg(n);
-            else
-                FProc.kill(), FProc.waitForFinished();
-        }
+        // The server picks a free display itself and says which; a lock left by a
+        // killed one is taken over, and two tests starting at once never share one.
+        FProc.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("1280x1024x24")});
+        if (!FProc.waitForStarted(5000))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (!FProc.canReadLine() && FProc.state() == QProcess::Running && t.elapsed() < 15000)
+            FProc.waitForReadyRead(50);
+        const QByteArray n = FProc.readLine().trimmed();
+        if (!n.isEmpty() && FProc.state() == QProcess::Running)
+            FDisplay = QStringLiteral(":") + QString::fromLatin1(n);
     }
     ~TXServer() { kill(); }
     QString display() const { return FDisplay; }
+    // The display goes away as when the X server ends: its clients lose the connection.
     void kill()
     {
         if (FProc.state() != QProcess::NotRunning) {
-            FProc.kill();
-            FProc.waitForFinished();
+            FProc.terminate();
+            if (!FProc.waitForFinished(5000)) {
+                FProc.kill();
+                FProc.waitForFinished();
+            }
         }
     }
 
