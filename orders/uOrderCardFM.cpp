@@ -303,6 +303,27 @@ void TOrderCardFM::chooseEmployee()
     UpdateService();
 }
 
+bool TOrderCardFM::closeQuery()
+{
+    if (!TComplexFM::closeQuery())
+        return false;
+    // A new order given up is deleted again, which its payments would forbid: the
+    // payments taken in this card go first, so nothing of the order is left behind.
+    TListDataset *pays = frmPayment->dataset();
+    if (ModalResult() == mrOk || FEditMode || !pays || pays->rowCount() == 0)
+        return true;
+    try {
+        TUnitOfWork work(DataDM->db());
+        for (int r = 0; r < pays->rowCount(); ++r)
+            DataDM->Query().execProc(QStringLiteral("spPaymentsDel"), {pays->value(r, QStringLiteral("ID"))});
+        work.commit();
+    } catch (const std::exception &e) {
+        showErrorText(this, exceptionText(e));
+        return false;
+    }
+    return true;
+}
+
 void TOrderCardFM::UpdateService()
 {
     TListDataset *ds = frmServices->dataset();

@@ -42,6 +42,7 @@ protected:
     void FormShow() override;
     // Also holds when the changes are saved from the question on cancel.
     QString rowError() const override { return requiredMissing(); }
+    bool closeQuery() override;
 
 private:
     void accept();

@@ -5,9 +5,15 @@
 
 #include "tests/ui/UiTest.h"
 
+#include "books/uEmplDialogFM.h"
+#include "orders/uOrderCardFM.h"
+#include "orders/uServiceDialogFM.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 class MoneyTest : public UiTest {
@@ -79,6 +85,54 @@ protected:
         row[6] = amount;
         row[7] = row[5].toDouble() - amount;
         return call("spPaymentsEdit", row).toInt();
+    }
+
+    // The order card's own pickers, worked as a person works them.
+    void pickServices(TOrderCardFM *card, const QStringList &names)
+    {
+        onNextModal([names](QDialog *d) {
+            auto *dlg = qobject_cast<TServiceDialogFM *>(d);
+            ASSERT_NE(dlg, nullptr);
+            TListDataset *ds = dlg->frmService->dataset();
+            for (int r = 0; r < ds->rowCount(); ++r)
+                if (names.contains(ds->value(r, "SERV_NAME").toString()))
+                    dlg->setChecked(r, true);
+            dlg->AdvGlowButton1->click();
+        });
+        card->frmServices->actAdd->trigger();
+    }
+    static void pickRow(QDialog *d, TGridFrame *frame, const QString &field, const QString &value)
+    {
+        ASSERT_TRUE(frame->dataset()->locate(field, value)) << value.toStdString();
+        qobject_cast<TfmDialog *>(d)->AdvGlowButton1->click();
+    }
+    void chooseEmployee(TOrderCardFM *card, int service, const QString &name)
+    {
+        ASSERT_TRUE(card->frmServices->dataset()->locate("SYS_ID_SERV", service));
+        onNextModal([name](QDialog *d) {
+            auto *dlg = qobject_cast<TEmplDialogFM *>(d);
+            ASSERT_NE(dlg, nullptr);
+            // Only the service's own employee is offered (each has one here).
+            EXPECT_EQ(dlg->frmEmpl->dataset()->rowCount(), 1);
+            pickRow(d, dlg->frmEmpl, "EMPL_NAME", name);
+        });
+        card->actEmpl->trigger();
+    }
+    static TButtonEdit *buttonEdit(TOrderCardFM *card, const char *field)
+    {
+        return qobject_cast<TButtonEdit *>(card->editorOf(field));
+    }
+    static QString footer(TGridFrame *f, const char *field) { return f->Footer->text(f->columnOf(field)); }
+    // Types into a card's editor (the line of a button editor) with real keys.
+    static void typeInto(TCustomDictFM *card, const char *field, const QString &text)
+    {
+        QWidget *ed = card->editorOf(field);
+        auto *edit = qobject_cast<QLineEdit *>(ed);
+        if (auto *b = qobject_cast<TButtonEdit *>(ed))
+            edit = b->lineEdit();
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        typeText(edit, text);
     }
 
     // A picture for a person to look at, written only when VELMORA_SCREENSHOTS names a folder.

@@ -74,41 +74,6 @@ protected:
         });
         orders->actEdit->trigger();
     }
-    void pickServices(TOrderCardFM *card, const QStringList &names)
-    {
-        onNextModal([names](QDialog *d) {
-            auto *dlg = qobject_cast<TServiceDialogFM *>(d);
-            ASSERT_NE(dlg, nullptr);
-            TListDataset *ds = dlg->frmService->dataset();
-            for (int r = 0; r < ds->rowCount(); ++r)
-                if (names.contains(ds->value(r, "SERV_NAME").toString()))
-                    dlg->setChecked(r, true);
-            dlg->AdvGlowButton1->click();
-        });
-        card->frmServices->actAdd->trigger();
-    }
-    static void pickRow(QDialog *d, TGridFrame *frame, const QString &field, const QString &value)
-    {
-        ASSERT_TRUE(frame->dataset()->locate(field, value)) << value.toStdString();
-        qobject_cast<TfmDialog *>(d)->AdvGlowButton1->click();
-    }
-    void chooseEmployee(TOrderCardFM *card, int service, const QString &name)
-    {
-        ASSERT_TRUE(card->frmServices->dataset()->locate("SYS_ID_SERV", service));
-        onNextModal([name](QDialog *d) {
-            auto *dlg = qobject_cast<TEmplDialogFM *>(d);
-            ASSERT_NE(dlg, nullptr);
-            // Only the service's own employee is offered (each has one here).
-            EXPECT_EQ(dlg->frmEmpl->dataset()->rowCount(), 1);
-            pickRow(d, dlg->frmEmpl, "EMPL_NAME", name);
-        });
-        card->actEmpl->trigger();
-    }
-    static TButtonEdit *buttonEdit(TOrderCardFM *card, const char *field)
-    {
-        return qobject_cast<TButtonEdit *>(card->editorOf(field));
-    }
-    static QString footer(TGridFrame *f, const char *field) { return f->Footer->text(f->columnOf(field)); }
     QVariantList line(int id) { return db().select("SELECT ID_ORD, ID_SERV, CNT, ID_EMPL FROM ORDSERV WHERE ID = ?", {id}).value(0); }
 
     std::unique_ptr<QWidget> host;

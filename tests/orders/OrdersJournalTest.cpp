@@ -315,15 +315,8 @@ TEST_F(OrdersJournalTest, NewOrderAcceptedInTheCardIsStoredWithItsCarAndCustomer
         ASSERT_NE(stat, nullptr);
         stat->setCurrentIndex(stat->findText("Заявлен"));
         for (const auto &[name, text] : {std::pair{"DLG_GOSNUM", "Р401РР"}, std::pair{"MOD_NAME", "Шкода Октавия"},
-                                         std::pair{"DLG_CUST_NAME", "Петров П. П."}}) {
-            QWidget *ed = card->editorOf(name);
-            auto *edit = qobject_cast<QLineEdit *>(ed);
-            if (auto *b = qobject_cast<TButtonEdit *>(ed))
-                edit = b->lineEdit();
-            ASSERT_NE(edit, nullptr) << name;
-            edit->setFocus();
-            typeText(edit, QString::fromUtf8(text));
-        }
+                                         std::pair{"DLG_CUST_NAME", "Петров П. П."}})
+            typeInto(card, name, QString::fromUtf8(text));
         card->AdvGlowButton1->click();
     });
     w->frmOrders->actAdd->trigger();
