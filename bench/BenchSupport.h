@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
 inline QString benchScripts() { return QStringLiteral(VELMORA_BENCH_SCRIPTS "/"); }
 
 inline QString benchScriptsHash()
@@ -45,6 +49,16 @@ inline TDataDM::Options benchOptions(const QString &folder, bool developer)
     o.developerMode = developer;
     o.reportError = [](const QString &t) { qFatal("%s", qPrintable(t)); };
     return o;
+}
+
+// The module on an already filled database, for the whole run.
+inline std::unique_ptr<TDataDM> openFilledDatabase(const QString &folder)
+{
+    auto module = std::make_unique<TDataDM>(benchOptions(folder, false));
+    if (module->initFailed())
+        throw std::runtime_error("the bench database did not open");
+    std::fprintf(stderr, "database: %sdb/database.fdb\n", qPrintable(folder));
+    return module;
 }
 
 // Resident memory of this process in MB, now ("VmRSS") or at its peak ("VmHWM").

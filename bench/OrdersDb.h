@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -93,6 +94,45 @@ QString filledDatabase()
     QFile marker(folder + QStringLiteral("filled"));
     marker.open(QIODevice::WriteOnly);
     return folder;
+}
+
+// One module on the filled database for the whole run.
+inline TDataDM &ordersDm()
+{
+    static std::unique_ptr<TDataDM> module;
+    if (!module)
+        module = openFilledDatabase(filledDatabase());
+    return *module;
+}
+
+// A big order in the filled database: `lines` service lines and `payments`
+// payments, added on the first call and found again by its comment afterwards.
+inline int bigOrder(TDataDM &dm, int lines, int payments)
+{
+    const QString comment = QStringLiteral("заказ: %1 строк, %2 платежей").arg(lines).arg(payments);
+    const QVariant found =
+        dm.db().select(QStringLiteral("SELECT MIN(ID) FROM ORDERS WHERE COMMENT = ?"), {comment}).value(0).value(0);
+    if (!found.isNull())
+        return found.toInt();
+    const int id = dm.db()
+                       .execute(QStringLiteral("INSERT INTO ORDERS (ID_STAT, MODE, PERF_DATE, ID_AUTO, ID_CUST, COMMENT) "
+                                               "VALUES (1, 2, CURRENT_TIMESTAMP, 1, 1, ?) RETURNING ID"),
+                                {comment})
+                       .value(0)
+                       .toInt();
+    dm.db().execute(QStringLiteral("EXECUTE BLOCK (O INTEGER = ?, N INTEGER = ?, P INTEGER = ?) AS "
+                                   "DECLARE I INTEGER = 0; DECLARE PAY INTEGER; BEGIN "
+                                   "WHILE (I < N) DO BEGIN "
+                                   "INSERT INTO ORDSERV (ID_ORD, ID_SERV, ID_EMPL, CNT) "
+                                   "VALUES (:O, 1 + MOD(:I, 12), 1 + MOD(:I, 12), 1 + MOD(:I, 3)); I = I + 1; END "
+                                   "I = 0; WHILE (I < P) DO BEGIN "
+                                   "INSERT INTO PAY (PAYNUM, PAYDATE, ID_TYPE, DEBT, PAYMENT, DEBTBALANCE) "
+                                   "VALUES ('Платеж ' || :O || '-' || :I, CURRENT_TIMESTAMP, 1, 1000, 100, 900) "
+                                   "RETURNING ID INTO :PAY; "
+                                   "INSERT INTO ORDPAY (ID_ORD, ID_PAY) VALUES (:O, :PAY); I = I + 1; END END"),
+                    {id, lines, payments});
+    dm.db().commit();
+    return id;
 }
 
 } // namespace

@@ -19,20 +19,7 @@
 
 namespace {
 
-QString gFolder;   // the cached database's application data folder
-
-TDataDM &dm()
-{
-    static std::unique_ptr<TDataDM> module;
-    if (!module) {
-        gFolder = filledDatabase();
-        module = std::make_unique<TDataDM>(benchOptions(gFolder, false));
-        if (module->initFailed())
-            throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "database: %sdb/database.fdb\n", qPrintable(gFolder));
-    }
-    return *module;
-}
+TDataDM &dm() { return ordersDm(); }
 
 // What the journal does on refresh: the list dataset re-reads every row.
 void BM_OrdersOpen_ListDataset(benchmark::State &state)
@@ -49,7 +36,8 @@ void BM_OrdersOpen_ListDataset(benchmark::State &state)
         rows = ds->rowCount();
         benchmark::DoNotOptimize(rows);
     }
-    if (rows != kOrders)
+    // the order windows' benchmark adds its big orders to the same database
+    if (rows < kOrders)
         state.SkipWithError("unexpected row count");
     state.SetItemsProcessed(state.iterations() * int64_t(rows));
     state.counters["rows"] = rows;

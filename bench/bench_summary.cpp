@@ -7,6 +7,7 @@
 // delivered script changes.
 
 #include "bench/BenchSupport.h"
+#include "bench/WidgetBenchMain.h"
 #include "orders/uSummaryFM.h"
 
 #include <QApplication>
@@ -104,13 +105,8 @@ QString filledDatabase()
 TDataDM &dm()
 {
     static std::unique_ptr<TDataDM> module;
-    if (!module) {
-        const QString folder = filledDatabase();
-        module = std::make_unique<TDataDM>(benchOptions(folder, false));
-        if (module->initFailed())
-            throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "database: %sdb/database.fdb\n", qPrintable(folder));
-    }
+    if (!module)
+        module = openFilledDatabase(filledDatabase());
     return *module;
 }
 
@@ -184,21 +180,4 @@ BENCHMARK(BM_Summary_One)
     ->MinTime(1.0)
     ->UseRealTime();
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        dm();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return widgetBenchMain(argc, argv, [] { dm(); }); }

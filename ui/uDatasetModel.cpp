@@ -105,9 +105,11 @@ void TDatasetModel::appendColumns(const QVector<TGridColumn> &columns)
         }
     }
     FLookupText.resize(FColumns.size());
-    endInsertColumns();
+    // Filled before the views learn of the columns, so they need no second
+    // signal over every row (on a long list that costs a full re-filter).
     if (lookups)
-        reloadLookups();
+        readLookupTexts();
+    endInsertColumns();
 }
 
 void TDatasetModel::setCaption(int column, const QString &caption)
@@ -120,24 +122,35 @@ void TDatasetModel::setCaption(int column, const QString &caption)
 
 void TDatasetModel::reloadLookups()
 {
+    // A lookup list re-read with the same texts changes nothing on screen.
+    if (readLookupTexts() && rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+bool TDatasetModel::readLookupTexts()
+{
     FLookupText.resize(FColumns.size());
+    bool changed = false;
     for (int c = 0; c < FColumns.size(); ++c) {
         const TGridColumn &col = FColumns[c];
-        FLookupText[c].clear();
-        if (col.desc.kind != TColumnKind::Lookup || !col.lookup)
-            continue;
+        QHash<QString, QString> map;
         TListDataset *lk = col.lookup;
-        const int idCol = lk->fieldIndex(QStringLiteral("ID"));
-        const int textCol = lk->fieldIndex(col.desc.lookupField);
-        if (idCol < 0 || textCol < 0)
+        // Closed while it is re-read: the texts last read stand until it opens again.
+        if (lk && !lk->isOpen() && col.desc.kind == TColumnKind::Lookup)
             continue;
-        auto &map = FLookupText[c];
-        map.reserve(lk->rowCount());
-        for (int r = 0; r < lk->rowCount(); ++r)
-            map.insert(keyText(lk->value(r, idCol)), lk->value(r, textCol).toString());
+        const int idCol = lk ? lk->fieldIndex(QStringLiteral("ID")) : -1;
+        const int textCol = lk ? lk->fieldIndex(col.desc.lookupField) : -1;
+        if (col.desc.kind == TColumnKind::Lookup && idCol >= 0 && textCol >= 0) {
+            map.reserve(lk->rowCount());
+            for (int r = 0; r < lk->rowCount(); ++r)
+                map.insert(keyText(lk->value(r, idCol)), lk->value(r, textCol).toString());
+        }
+        if (map != FLookupText[c]) {
+            FLookupText[c] = std::move(map);
+            changed = true;
+        }
     }
-    if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    return changed;
 }
 
 QString TDatasetModel::displayText(int column, const QVariant &raw) const

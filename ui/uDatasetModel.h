@@ -65,6 +65,8 @@ public:
 
 private:
     void resolveFields();
+    // Reads the lookup maps anew; true when a text shown in the grid changed.
+    bool readLookupTexts();
 
     QPointer<TListDataset> FDataset;
     QVector<TGridColumn> FColumns;

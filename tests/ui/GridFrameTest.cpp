@@ -132,6 +132,20 @@ TEST_F(UiTest, LookupTextFollowsTheLookupList)
     db().execute(QStringLiteral("update USERS set ID_ROLE = 2 where ID = 1"));
     h.frame->Refresh();
     EXPECT_EQ(h.text(0, QStringLiteral("ID_ROLE_LKP_ROLES_F_ROLE_NAME")), QStringLiteral("Мастер"));
+    // The lookup list re-read: a renamed role shows at once; the same texts read
+    // again leave the rows alone (a long list would be filtered anew for nothing).
+    TListDataset *roles =
+        h.frame->GridView->columns()[h.frame->columnOf(QStringLiteral("ID_ROLE_LKP_ROLES_F_ROLE_NAME"))].lookup;
+    ASSERT_NE(roles, nullptr);
+    int changes = 0;
+    QObject::connect(h.frame->GridView->datasetModel(), &QAbstractItemModel::dataChanged, h.frame, [&changes] { ++changes; });
+    db().execute(QStringLiteral("update ROLES set ROLE_NAME = 'Старший мастер' where ID = 2"));
+    roles->refresh();
+    EXPECT_EQ(h.text(0, QStringLiteral("ID_ROLE_LKP_ROLES_F_ROLE_NAME")), QStringLiteral("Старший мастер"));
+    EXPECT_GT(changes, 0);
+    changes = 0;
+    roles->refresh();
+    EXPECT_EQ(changes, 0);
     // A key the lookup list lacks shows nothing rather than a wrong name.
     db().execute(QStringLiteral("update USERS set ID_ROLE = null where ID = 1"));
     h.frame->Refresh();
