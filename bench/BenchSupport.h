@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cstdio>
 #include <memory>
@@ -74,3 +75,34 @@ inline double residentMB(const char *key = "VmRSS")
     return 0;
 }
 inline double peakResidentMB() { return residentMB("VmHWM"); }
+
+// Builds a database filled by one statement once per set of scripts (the folder
+// carries their hash); later runs reuse it.
+inline QString filledBenchDatabase(const QString &name, const QString &fillSql, int orders)
+{
+    const QString folder = benchDataFolder(name);
+    if (QFile::exists(folder + QStringLiteral("filled")))
+        return folder;
+    QDir(folder).removeRecursively();
+    {
+        TDataDM dm(benchOptions(folder, true));
+        if (dm.initFailed())
+            throw std::runtime_error("the bench database did not start");
+    }
+    // Synchronous page writes would make the fill wait on the disk for minutes;
+    // the reads measured do not care. Without gfix the fill is just slower.
+    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
+                                               folder + QStringLiteral("db/database.fdb")});
+    {
+        TDataDM dm(benchOptions(folder, false));
+        if (dm.initFailed())
+            throw std::runtime_error("the bench database did not open");
+        std::fprintf(stderr, "filling %d orders ...\n", orders);
+        dm.db().execute(fillSql);
+        // index statistics stay as a database that grew from empty has them
+        dm.db().commit();
+    }
+    QFile marker(folder + QStringLiteral("filled"));
+    marker.open(QIODevice::WriteOnly);
+    return folder;
+}

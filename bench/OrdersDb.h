@@ -68,33 +68,7 @@ END)");
 }
 
 // Builds the filled database once per set of scripts; later runs reuse it.
-QString filledDatabase()
-{
-    const QString folder = benchDataFolder(QStringLiteral("orders100k"));
-    if (QFile::exists(folder + QStringLiteral("filled")))
-        return folder;
-    QDir(folder).removeRecursively();
-    {
-        TDataDM dm(benchOptions(folder, true));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not start");
-    }
-    // Synchronous page writes would make the fill wait on the disk for minutes;
-    // the reads measured here do not care. Without gfix the fill is just slower.
-    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
-                                               folder + QStringLiteral("db/database.fdb")});
-    {
-        TDataDM dm(benchOptions(folder, false));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "filling %d orders ...\n", kOrders);
-        dm.db().execute(fillSql());
-        dm.db().commit();
-    }
-    QFile marker(folder + QStringLiteral("filled"));
-    marker.open(QIODevice::WriteOnly);
-    return folder;
-}
+QString filledDatabase() { return filledBenchDatabase(QStringLiteral("orders100k"), fillSql(), kOrders); }
 
 // One module on the filled database for the whole run.
 inline TDataDM &ordersDm()

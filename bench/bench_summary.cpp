@@ -74,33 +74,7 @@ BEGIN
 END)");
 }
 
-QString filledDatabase()
-{
-    const QString folder = benchDataFolder(QStringLiteral("summary100k"));
-    if (QFile::exists(folder + QStringLiteral("filled")))
-        return folder;
-    QDir(folder).removeRecursively();
-    {
-        TDataDM dm(benchOptions(folder, true));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not start");
-    }
-    // The fill need not wait on the disk page by page.
-    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
-                                               folder + QStringLiteral("db/database.fdb")});
-    {
-        TDataDM dm(benchOptions(folder, false));
-        if (dm.initFailed())
-            throw std::runtime_error("the bench database did not open");
-        std::fprintf(stderr, "filling %d orders ...\n", kOrders);
-        dm.db().execute(fillSql());
-        // index statistics stay as a database that grew from empty has them
-        dm.db().commit();
-    }
-    QFile marker(folder + QStringLiteral("filled"));
-    marker.open(QIODevice::WriteOnly);
-    return folder;
-}
+QString filledDatabase() { return filledBenchDatabase(QStringLiteral("summary100k"), fillSql(), kOrders); }
 
 TDataDM &dm()
 {
