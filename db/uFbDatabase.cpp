@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QDir>
+#include <QSet>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,8 @@ struct TFbDatabase::Impl {
     ITransaction *tra = nullptr;
     quint64 metaGen = 0;
     int conflicts = 0;
+    quint64 procGen = ~quint64(0);   // generation the procedure names were read at
+    QSet<QString> procedures;
 
     struct WorkLevel {
         std::vector<std::pair<const void *, std::function<void()>>> restores;
@@ -334,6 +337,19 @@ void TFbDatabase::disconnect()
 
 bool TFbDatabase::connected() const { return d->att != nullptr; }
 quint64 TFbDatabase::metadataGeneration() const { return d->metaGen; }
+
+bool TFbDatabase::hasProcedure(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (d->procGen != d->metaGen) {
+        d->procedures.clear();
+        for (const QVariantList &r : select(QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES")))
+            d->procedures.insert(r.value(0).toString().trimmed());
+        d->procGen = d->metaGen;
+    }
+    return d->procedures.contains(name.toUpper());
+}
 bool TFbDatabase::inTransaction() const { return d->tra != nullptr; }
 int TFbDatabase::conflictsResolved() const { return d->conflicts; }
 

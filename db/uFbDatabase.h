@@ -98,6 +98,9 @@ public:
     // procedure versions they were prepared against) and by every disconnect:
     // holders of prepared statements prepare again when it changed.
     quint64 metadataGeneration() const;
+    // Whether a stored procedure of that (unquoted) name exists; the catalogue is
+    // read once per metadata generation, not once per window that asks.
+    bool hasProcedure(const QString &name);
     // Statements run again after meeting another connection's write of the same row.
     int conflictsResolved() const;
 
