@@ -2,6 +2,7 @@
 
 #include "app/uAboutFM.h"
 #include "app/uBackupActions.h"
+#include "app/uCheckDatabase.h"
 #include "app/uLoginFM.h"
 #include "app/uOptionsFM.h"
 #include "app/uScriptFM.h"
@@ -111,6 +112,14 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     QMenu *mFile = menuBar()->addMenu(QStringLiteral("Файл"));
     mFile->addAction(actBackup);
     mFile->addAction(actRestore);
+    // The engine checks every page of the file; administrators only.
+    auto *actCheck = makeAction(QStringLiteral("actCheckDatabase"), QStringLiteral("Проверить базу"), false,
+                                tileIcon(QStringLiteral("✓"), QColor(60, 110, 60)));
+    mFile->addAction(actCheck);
+    connect(actCheck, &QAction::triggered, this, [this] {
+        if (mayAdministerUsers(CurrentUserID))
+            CheckDatabase::run(this);
+    });
     mFile->addSeparator();
     mFile->addAction(actChangeUser);
     mFile->addSeparator();
@@ -258,6 +267,8 @@ void TMainFM::applyUserRights()
     actShowUsers->setEnabled(admin);
     actBackup->setEnabled(admin);
     actRestore->setEnabled(admin);
+    if (auto *check = findChild<QAction *>(QStringLiteral("actCheckDatabase")))
+        check->setEnabled(admin);
     if (!admin)
         if (TfmBase *w = childOf(TUsersFM::staticMetaObject)) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))

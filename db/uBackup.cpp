@@ -47,21 +47,28 @@ class TService {
 public:
     explicit TService(const TConnectionParams &p) : FTarget(split(p.target))
     {
+        IXpbBuilder *spb = nullptr;
+        IProvider *prov = master()->getDispatcher();
         try {
-            IXpbBuilder *spb = master()->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+            spb = master()->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::SPB_ATTACH, nullptr, 0);
             if (!p.user.isEmpty())
                 spb->insertString(&FStatus, isc_spb_user_name, p.user.toUtf8().constData());
             if (!p.password.isEmpty())
                 spb->insertString(&FStatus, isc_spb_password, p.password.toUtf8().constData());
             const QByteArray name =
                 (FTarget.server.isEmpty() ? QString() : FTarget.server + QLatin1Char(':')).toUtf8() + "service_mgr";
-            IProvider *prov = master()->getDispatcher();
             FService = prov->attachServiceManager(&FStatus, name.constData(), spb->getBufferLength(&FStatus),
                                                   spb->getBuffer(&FStatus));
             prov->release();
             spb->dispose();
         } catch (const FbException &e) {
-            fail(e);
+            // the block and the provider go with a failed attach too
+            if (spb)
+                spb->dispose();
+            prov->release();
+            const EDatabaseError err(statusText(e.getStatus()));
+            FStatus.dispose();
+            throw err;
         }
     }
     ~TService()
@@ -84,13 +91,16 @@ public:
     // Starts an action; build adds its parameters.
     void start(unsigned char action, const std::function<void(IXpbBuilder *, ThrowStatusWrapper *)> &build)
     {
+        IXpbBuilder *spb = nullptr;
         try {
-            IXpbBuilder *spb = master()->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::SPB_START, nullptr, 0);
+            spb = master()->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::SPB_START, nullptr, 0);
             spb->insertTag(&FStatus, action);
             build(spb, &FStatus);
             FService->start(&FStatus, spb->getBufferLength(&FStatus), spb->getBuffer(&FStatus));
             spb->dispose();
         } catch (const FbException &e) {
+            if (spb)
+                spb->dispose();
             fail(e);
         }
     }

@@ -114,8 +114,14 @@ TDataDM::~TDataDM()
     FDatasets.clear();
     try {
         FDb.disconnect();
+        endRun();
     } catch (...) {
-        // a destructor never throws; the engine keeps what was committed
+        // a destructor never throws; the engine keeps what was committed, and the
+        // marker stays so that the next start reads the file through
+    }
+    if (FRunMarker >= 0) {
+        FbEngine::setCleanEndAction({});
+        ::close(FRunMarker);
     }
 }
 
@@ -211,6 +217,12 @@ void TDataDM::setGlobalInitError(bool value)
     if (!value)
         return;
     FInitFailed = true;
+    if (FRunMarker >= 0) {
+        // The marker stays: the next start reads the file through again.
+        FbEngine::setCleanEndAction({});
+        ::close(FRunMarker);
+        FRunMarker = -1;
+    }
     // Asked to end during start-up: the program goes quietly.
     if (FInitReported || FbEngine::stopRequested())
         return;
@@ -305,8 +317,47 @@ void TDataDM::DataModuleCreate()
         return;
     if (building)
         putBuiltDatabaseInPlace();
-    if (!FInitFailed)
+    // Reading the whole file costs as much as the data grows: done only where damage
+    // is to be feared. The daily backup reads everything too, and an administrator
+    // can have the engine validate the file at any time.
+    if (!FInitFailed && previousRunEndedUncleanly())
         checkReadable();
+}
+
+bool TDataDM::previousRunEndedUncleanly()
+{
+    QDir().mkpath(UserIniFolder);
+    const QByteArray path = QFile::encodeName(runMarkerFile());
+    const bool existed = QFileInfo::exists(runMarkerFile());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);   // another run of this account is going on: it keeps the marker
+        return false;
+    }
+    FRunMarker = fd;
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        [[maybe_unused]] ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
+    // The end of a clean run also by exit(): the engine's ordered end removes the marker.
+    const QString marker = runMarkerFile();
+    FbEngine::setCleanEndAction([marker, fd] {
+        QFile::remove(marker);
+        ::close(fd);
+    });
+    return existed;
+}
+
+void TDataDM::endRun()
+{
+    if (FRunMarker < 0)
+        return;
+    FbEngine::setCleanEndAction({});
+    if (!FInitFailed)
+        QFile::remove(runMarkerFile());
+    ::close(FRunMarker);
+    FRunMarker = -1;
 }
 
 bool TDataDM::removeForDeveloperMode()
@@ -571,7 +622,7 @@ TDataDM::TConsoleResult TDataDM::runConsoleStatement(const QString &text)
             } else {
                 QVariantList out = st->execute();
                 // a statement typed here is a write like any other: durable at once
-                FDb.commitRetaining();
+                FDb.commit();
                 if (!out.isEmpty())
                     result.rows.append(out);
             }
@@ -593,7 +644,13 @@ TDataDM::TConsoleResult TDataDM::runConsoleStatement(const QString &text)
     stopWatch.start(100);
     if (!worker->isFinished())
         loop.exec();
-    worker->wait();
+    // The loop also ends when the program is told to quit (a stop signal quits every
+    // loop): the statement is cancelled then, not waited for on a window's thread.
+    if (!worker->isFinished())
+        cancelConsoleStatement();
+    while (!worker->wait(200))
+        cancelConsoleStatement();
+    stopWatch.stop();
     delete worker;
     FConsoleRunning = false;
     if (failure)

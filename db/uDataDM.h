@@ -109,6 +109,11 @@ private:
     bool removeForDeveloperMode();
     void discardBuiltDatabase();
     void checkReadable();
+    // A marker the program keeps (and holds locked) while it runs: found unlocked at
+    // the next start, the previous run ended uncleanly and the whole file is read.
+    QString runMarkerFile() const { return UserIniFolder + QStringLiteral("velmora.running"); }
+    bool previousRunEndedUncleanly();
+    void endRun();
     QString buildingFileName() const;
     void putBuiltDatabaseInPlace();
     bool connectWithRetries();
@@ -134,6 +139,7 @@ private:
     QString FUpgradeError;
     QString FInitErrorDetails;
     bool FConsoleRunning = false;
+    int FRunMarker = -1;   // descriptor holding the marker's lock
 };
 
 extern TDataDM *DataDM;

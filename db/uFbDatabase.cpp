@@ -6,6 +6,7 @@
 #include <firebird/Interface.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QDir>
 #include <QSet>
@@ -35,7 +36,24 @@ QString statusText(const IStatus *status)
     return QString::fromUtf8(buf).trimmed();
 }
 
-[[noreturn]] void raise(const FbException &e)
+bool hasCode(const IStatus *st, std::initializer_list<intptr_t> codes)
+{
+    for (const intptr_t *v = st->getErrors(); v && *v != isc_arg_end;) {
+        if (v[0] == isc_arg_gds && std::find(codes.begin(), codes.end(), v[1]) != codes.end())
+            return true;
+        v += v[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+// The server is gone or has dropped this attachment.
+bool isConnectionLost(const IStatus *st)
+{
+    return hasCode(st, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                        isc_conn_lost, isc_att_shutdown, isc_shutdown, isc_bad_db_handle});
+}
+
+EDatabaseError toError(const FbException &e)
 {
     const IStatus *st = e.getStatus();
     const intptr_t *v = st->getErrors();
@@ -43,28 +61,23 @@ QString statusText(const IStatus *status)
     if (v && v[0] == isc_arg_gds)
         gds = int(v[1]);
     int sqlcode = v ? isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(v)) : 0;
-    throw EDatabaseError(statusText(st), gds, sqlcode);
+    return EDatabaseError(statusText(st), gds, sqlcode, isConnectionLost(st));
 }
 
-// A write that met another connection's write of the same row. A wait that ran
-// out of time is not one: the row is held for longer than running again would help.
+[[noreturn]] void raise(const FbException &e) { throw toError(e); }
+
+// A write that met another connection's write of the same row.
 bool isWriteConflict(const FbException &e)
 {
-    bool conflict = false;
-    for (const intptr_t *v = e.getStatus()->getErrors(); v && *v != isc_arg_end;) {
-        if (v[0] == isc_arg_gds) {
-            if (v[1] == isc_lock_timeout)
-                return false;
-            conflict = conflict || v[1] == isc_update_conflict || v[1] == isc_lock_conflict || v[1] == isc_deadlock;
-        }
-        v += v[0] == isc_arg_cstring ? 3 : 2;
-    }
-    return conflict;
+    return hasCode(e.getStatus(), {isc_update_conflict, isc_lock_conflict, isc_deadlock});
 }
 
-// Enough for a busy machine where the other station's statement is slow to finish;
-// every attempt waits a little longer, with some scatter so two stations part ways.
-constexpr int kConflictAttempts = 60;
+// A row another workstation holds is waited for this long; a conflicting write is
+// run again for about as long. Both on the window's thread: never seconds.
+constexpr int kLockTimeoutSeconds = 1;
+constexpr int kConflictRetryMs = 1000;
+constexpr int kReconnectAttempts = 4;
+constexpr int kReconnectPauseMs = 500;
 
 // A status wrapper per call site keeps things re-entrant and leak-free.
 struct Status {
@@ -117,16 +130,23 @@ struct InputMessage {
     void build(IStatement *stmt, const QVariantList &values, ThrowStatusWrapper *st)
     {
         IMessageMetadata *in = stmt->getInputMetadata(st);
-        unsigned count = in->getCount(st);
-        // An empty editor gives an empty text; for a number or a date that means
-        // "no value", not a conversion error.
-        std::vector<bool> nulls(count, false);
-        for (unsigned i = 0; i < count && i < unsigned(values.size()); ++i) {
-            const QVariant &v = values.at(int(i));
-            const unsigned t = in->getType(st, i) & ~1u;
-            const bool textParam = t == SQL_VARYING || t == SQL_TEXT || t == SQL_BLOB;
-            nulls[i] = !v.isValid() || v.isNull() ||
-                       (!textParam && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        unsigned count = 0;
+        std::vector<bool> nulls;
+        try {
+            count = in->getCount(st);
+            // An empty editor gives an empty text; for a number or a date that means
+            // "no value", not a conversion error.
+            nulls.assign(count, false);
+            for (unsigned i = 0; i < count && i < unsigned(values.size()); ++i) {
+                const QVariant &v = values.at(int(i));
+                const unsigned t = in->getType(st, i) & ~1u;
+                const bool textParam = t == SQL_VARYING || t == SQL_TEXT || t == SQL_BLOB;
+                nulls[i] = !v.isValid() || v.isNull() ||
+                           (!textParam && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+            }
+        } catch (...) {
+            in->release();
+            throw;
         }
         in->release();
         if (count != unsigned(values.size()))
@@ -158,12 +178,17 @@ struct InputMessage {
             }
         }
         IMetadataBuilder *b = master()->getMetadataBuilder(st, count);
-        for (unsigned i = 0; i < count; ++i) {
-            b->setType(st, i, SQL_VARYING + 1);
-            b->setLength(st, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
-            b->setCharSet(st, i, 4 /* UTF8 */);
+        try {
+            for (unsigned i = 0; i < count; ++i) {
+                b->setType(st, i, SQL_VARYING + 1);
+                b->setLength(st, i, unsigned(std::max<qsizetype>(1, texts[i].size())));
+                b->setCharSet(st, i, 4 /* UTF8 */);
+            }
+            meta = b->getMetadata(st);
+        } catch (...) {
+            b->release();
+            throw;
         }
-        meta = b->getMetadata(st);
         b->release();
         buffer.assign(meta->getMessageLength(st), 0);
         for (unsigned i = 0; i < count; ++i) {
@@ -194,17 +219,23 @@ QString errorMessage(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode)
-    : EVelmoraError(message), FGdsCode(gdsCode), FSqlCode(sqlCode)
+EDatabaseError::EDatabaseError(const QString &message, int gdsCode, int sqlCode, bool connectionLost)
+    : EVelmoraError(message), FGdsCode(gdsCode), FSqlCode(sqlCode), FLost(connectionLost)
 {
 }
+
+const char *const kWriteConflictText = "Запись изменена на другом рабочем месте. Повторить?";
+
+EWriteConflict::EWriteConflict() : EDatabaseError(QString::fromUtf8(kWriteConflictText)) {}
 
 // ---------------------------------------------------------------------------
 
 struct TFbDatabase::Impl {
-    static constexpr int kLockTimeoutSeconds = 10;
     IAttachment *att = nullptr;
-    ITransaction *tra = nullptr;
+    ITransaction *readTra = nullptr;    // read-only, read committed: no snapshot held
+    ITransaction *writeTra = nullptr;   // the writes of one unit of work or one statement
+    TConnectionParams params;
+    bool lost = false;                  // the server dropped us: attach again before the next statement
     quint64 metaGen = 0;
     int conflicts = 0;
     quint64 procGen = ~quint64(0);   // generation the procedure names were read at
@@ -212,33 +243,173 @@ struct TFbDatabase::Impl {
 
     struct WorkLevel {
         std::vector<std::pair<const void *, std::function<void()>>> restores;
+        bool ownsTransaction = false;   // the outermost unit started the write transaction
     };
     std::vector<WorkLevel> work;
 
-    ITransaction *transaction()
+    ITransaction *start(std::initializer_list<unsigned char> tags, int lockTimeout)
     {
+        Status s;
+        IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0);
+        try {
+            for (unsigned char tag : tags)
+                tpb->insertTag(&s, tag);
+            if (lockTimeout > 0)
+                tpb->insertInt(&s, isc_tpb_lock_timeout, lockTimeout);
+            ITransaction *t = att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
+            tpb->dispose();
+            return t;
+        } catch (const FbException &e) {
+            tpb->dispose();
+            fail(e);
+        }
+    }
+
+    IAttachment *live()
+    {
+        if (lost) {
+            // A unit that began on the old connection cannot go on: its writes are gone.
+            if (!work.empty())
+                throw EDatabaseError(QStringLiteral("Связь с сервером базы данных потеряна; действие не выполнено"),
+                                     0, 0, true);
+            reconnect();
+        }
         if (!att)
             throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"));
-        if (!tra) {
-            Status s;
-            // read committed: one long-lived transaction still sees its own commits
-            // and readers never block. A row another workstation is writing is
-            // waited for, a bounded time: every call commits at once, so the wait
-            // is short, and a lock error would only tell the user to try again.
-            IXpbBuilder *tpb = master()->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0);
-            for (unsigned char tag : {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait})
-                tpb->insertTag(&s, tag);
-            tpb->insertInt(&s, isc_tpb_lock_timeout, kLockTimeoutSeconds);
-            tra = att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
-            tpb->dispose();
-        }
-        return tra;
+        return att;
     }
+
+    ITransaction *reading()
+    {
+        live();
+        if (writeTra)
+            return writeTra;   // a pending write is seen by what reads after it
+        if (!readTra)
+            readTra = start({isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait}, 0);
+        return readTra;
+    }
+
+    ITransaction *writing()
+    {
+        live();
+        if (!writeTra)
+            writeTra = start({isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait},
+                             kLockTimeoutSeconds);
+        return writeTra;
+    }
+
+    // Handles of a dead attachment are let go without asking the server.
+    void drop()
+    {
+        for (ITransaction **t : {&readTra, &writeTra})
+            if (*t) {
+                (*t)->release();
+                *t = nullptr;
+            }
+        if (att) {
+            att->release();
+            att = nullptr;
+        }
+        ++metaGen;   // statements die with their attachment
+    }
+
+    void endWrite(bool commit)
+    {
+        if (!writeTra)
+            return;
+        Status s;
+        try {
+            if (commit)
+                writeTra->commit(&s);
+            else
+                writeTra->rollback(&s);
+            writeTra = nullptr;
+        } catch (const FbException &e) {
+            fail(e);
+        }
+    }
+
+    // A commit that failed leaves the transaction open: it is rolled back, so that
+    // none of it is committed later by an unrelated write.
+    void commitOrRollBack()
+    {
+        try {
+            endWrite(true);
+        } catch (...) {
+            try {
+                endWrite(false);
+            } catch (...) {
+            }
+            if (writeTra) {
+                writeTra->release();
+                writeTra = nullptr;
+            }
+            throw;
+        }
+    }
+
+    [[noreturn]] void fail(const FbException &e)
+    {
+        EDatabaseError err = toError(e);
+        if (err.connectionLost() && !lost) {
+            lost = true;
+            ++metaGen;   // prepared statements are prepared again on the new attachment
+        }
+        throw err;
+    }
+
+    void attach()
+    {
+        Status s;
+        IXpbBuilder *dpb = nullptr;
+        IProvider *prov = master()->getDispatcher();
+        try {
+            dpb = makeDpbFor(params, false, &s);
+            att = prov->attachDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
+                                       dpb->getBuffer(&s));
+            dpb->dispose();
+            prov->release();
+        } catch (const FbException &e) {
+            if (dpb)
+                dpb->dispose();
+            prov->release();
+            raise(e);
+        }
+    }
+
+    void reconnect()
+    {
+        drop();
+        work.clear();
+        lost = false;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                attach();
+                return;
+            } catch (const EDatabaseError &e) {
+                if (attempt >= kReconnectAttempts) {
+                    lost = true;
+                    throw EDatabaseError(QStringLiteral("Нет связи с сервером базы данных: %1").arg(e.message()), 0, 0,
+                                         true);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
+        }
+    }
+
+    static IXpbBuilder *makeDpbFor(const TConnectionParams &p, bool create, ThrowStatusWrapper *st);
 };
 
 namespace {
 
 IXpbBuilder *makeDpb(const TConnectionParams &p, bool create, ThrowStatusWrapper *st)
+{
+    return TFbDatabase::Impl::makeDpbFor(p, create, st);
+}
+
+} // namespace
+
+IXpbBuilder *TFbDatabase::Impl::makeDpbFor(const TConnectionParams &p, bool create, ThrowStatusWrapper *st)
 {
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertInt(st, isc_dpb_sql_dialect, 1);
@@ -259,8 +430,6 @@ IXpbBuilder *makeDpb(const TConnectionParams &p, bool create, ThrowStatusWrapper
     return dpb;
 }
 
-} // namespace
-
 TFbDatabase::TFbDatabase() : d(std::make_unique<Impl>()) {}
 
 TFbDatabase::~TFbDatabase()
@@ -274,16 +443,21 @@ TFbDatabase::~TFbDatabase()
 void TFbDatabase::createDatabase(const TConnectionParams &params)
 {
     Status s;
+    IXpbBuilder *dpb = nullptr;
+    IProvider *prov = master()->getDispatcher();
     try {
-        IXpbBuilder *dpb = makeDpb(params, true, &s);
-        IProvider *prov = master()->getDispatcher();
+        dpb = makeDpb(params, true, &s);
         IAttachment *att = prov->createDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
                                                 dpb->getBuffer(&s));
         dpb->dispose();
+        dpb = nullptr;
         FbEngine::connectionOpened(nullptr);
         att->detach(&s);
         prov->release();
     } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        prov->release();
         raise(e);
     }
 }
@@ -292,17 +466,9 @@ void TFbDatabase::connect(const TConnectionParams &params)
 {
     if (d->att)
         return;
-    Status s;
-    try {
-        IXpbBuilder *dpb = makeDpb(params, false, &s);
-        IProvider *prov = master()->getDispatcher();
-        d->att = prov->attachDatabase(&s, params.target.toUtf8().constData(), dpb->getBufferLength(&s),
-                                      dpb->getBuffer(&s));
-        dpb->dispose();
-        prov->release();
-    } catch (const FbException &e) {
-        raise(e);
-    }
+    d->params = params;
+    d->lost = false;
+    d->attach();
     FbEngine::connectionOpened(this);
 }
 
@@ -313,24 +479,26 @@ void TFbDatabase::disconnect()
     FbEngine::connectionClosed(this);
     ++d->metaGen;   // statements die with their attachment
     d->work.clear();   // savepoints die with the transaction
+    if (d->lost) {
+        d->drop();
+        return;
+    }
     Status s;
     try {
-        if (d->tra) {
-            d->tra->commit(&s);
-            d->tra = nullptr;
+        // What is still open was never finished: a completed step committed at its end.
+        if (d->writeTra) {
+            d->writeTra->rollback(&s);
+            d->writeTra = nullptr;
+        }
+        if (d->readTra) {
+            d->readTra->commit(&s);
+            d->readTra = nullptr;
         }
         d->att->detach(&s);
         d->att = nullptr;
     } catch (const FbException &e) {
         // Still drop the handles: a dead connection must not be reused.
-        if (d->tra) {
-            d->tra->release();
-            d->tra = nullptr;
-        }
-        if (d->att) {
-            d->att->release();
-            d->att = nullptr;
-        }
+        d->drop();
         raise(e);
     }
 }
@@ -350,20 +518,14 @@ bool TFbDatabase::hasProcedure(const QString &name)
     }
     return d->procedures.contains(name.toUpper());
 }
-bool TFbDatabase::inTransaction() const { return d->tra != nullptr; }
+bool TFbDatabase::inTransaction() const { return d->writeTra != nullptr; }
 int TFbDatabase::conflictsResolved() const { return d->conflicts; }
 
 void TFbDatabase::commit()
 {
-    if (!d->tra)
+    if (!d->work.empty() || !d->writeTra)
         return;
-    Status s;
-    try {
-        d->tra->commit(&s);
-        d->tra = nullptr;
-    } catch (const FbException &e) {
-        raise(e);
-    }
+    d->commitOrRollBack();
 }
 
 void TFbDatabase::cancelOperation()
@@ -378,30 +540,23 @@ void TFbDatabase::cancelOperation()
     }
 }
 
-void TFbDatabase::commitRetaining()
-{
-    if (!d->tra || !d->work.empty())
-        return;
-    Status s;
-    try {
-        d->tra->commitRetaining(&s);
-    } catch (const FbException &e) {
-        raise(e);
-    }
-}
-
 void TFbDatabase::rollback()
 {
-    if (!d->tra)
-        return;
     d->work.clear();
-    Status s;
-    try {
-        d->tra->rollback(&s);
-        d->tra = nullptr;
-    } catch (const FbException &e) {
-        raise(e);
+    if (d->lost) {
+        if (d->writeTra) {
+            d->writeTra->release();
+            d->writeTra = nullptr;
+        }
+        return;
     }
+    d->endWrite(false);
+}
+
+void TFbDatabase::reconnect()
+{
+    if (!d->params.target.isEmpty())
+        d->reconnect();
 }
 
 namespace {
@@ -412,6 +567,13 @@ int TFbDatabase::workDepth() const { return int(d->work.size()); }
 
 void TFbDatabase::beginWork()
 {
+    if (d->work.empty() && !d->writeTra) {
+        d->writing();
+        d->work.emplace_back();
+        d->work.back().ownsTransaction = true;
+        return;
+    }
+    d->writing();
     execute(QStringLiteral("SAVEPOINT ") + savepointName(d->work.size() + 1));
     d->work.emplace_back();
 }
@@ -420,11 +582,19 @@ void TFbDatabase::commitWork()
 {
     if (d->work.empty())
         return;
-    execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(d->work.size()));
+    if (!d->work.back().ownsTransaction)
+        execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(d->work.size()));
     Impl::WorkLevel done = std::move(d->work.back());
     d->work.pop_back();
     if (d->work.empty()) {
-        commitRetaining();
+        try {
+            d->commitOrRollBack();
+        } catch (...) {
+            // Nothing of the unit stays, in the database or in memory.
+            for (auto it = done.restores.rbegin(); it != done.restores.rend(); ++it)
+                it->second();
+            throw;
+        }
         return;
     }
     // What this level remembered belongs to the enclosing one now, unless that one
@@ -449,13 +619,39 @@ void TFbDatabase::rollbackWork()
             it->second();
     };
     try {
-        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-        execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        if (d->lost) {
+            if (undone.ownsTransaction && d->writeTra) {
+                d->writeTra->release();
+                d->writeTra = nullptr;
+            }
+        } else if (undone.ownsTransaction) {
+            d->endWrite(false);
+        } else {
+            execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+            execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        }
     } catch (...) {
+        if (undone.ownsTransaction && d->writeTra) {
+            d->writeTra->release();
+            d->writeTra = nullptr;
+        }
         putBack();
         throw;
     }
     putBack();
+}
+
+void TFbDatabase::runAndUndo(const std::function<void()> &step)
+{
+    beginWork();
+    try {
+        step();
+    } catch (...) {
+        rollbackWork();
+        throw;
+    }
+    d->work.back().restores.clear();   // what was read stays in memory
+    rollbackWork();
 }
 
 bool TFbDatabase::needsState(const void *owner) const
@@ -474,10 +670,31 @@ void TFbDatabase::rememberState(const void *owner, std::function<void()> restore
         d->work.back().restores.emplace_back(owner, std::move(restore));
 }
 
+namespace {
+// A read that met a lost connection is read once more on a new one; a write is not
+// (it is reported, and its unit rolled back, so nothing is half-written).
+template <typename F>
+auto readingAgain(TFbDatabase &db, const bool &read, F f)
+{
+    try {
+        return f();
+    } catch (const EDatabaseError &e) {
+        if (!read || !e.connectionLost() || db.workDepth() > 0)
+            throw;
+    }
+    return f();
+}
+} // namespace
+
 QVariantList TFbDatabase::execute(const QString &sql, const QVariantList &params)
 {
-    auto st = prepare(sql);
-    if (st->isSelect()) {
+    bool read = true;
+    return readingAgain(*this, read, [&] {
+        auto st = prepare(sql);
+        if (!st->isSelect()) {
+            read = false;
+            return st->execute(params);
+        }
         QVariantList first;
         bool have = false;
         st->forEachRow(params, [&](QVariantList &&row) {
@@ -487,18 +704,20 @@ QVariantList TFbDatabase::execute(const QString &sql, const QVariantList &params
             }
         });
         return first;
-    }
-    return st->execute(params);
+    });
 }
 
 QVector<QVariantList> TFbDatabase::select(const QString &sql, const QVariantList &params, QVector<TFieldInfo> *fields)
 {
-    auto st = prepare(sql);
-    QVector<QVariantList> rows;
-    st->forEachRow(params, [&](QVariantList &&row) { rows.push_back(std::move(row)); });
-    if (fields)
-        *fields = st->outputFields();
-    return rows;
+    const bool read = true;
+    return readingAgain(*this, read, [&] {
+        auto st = prepare(sql);
+        QVector<QVariantList> rows;
+        st->forEachRow(params, [&](QVariantList &&row) { rows.push_back(std::move(row)); });
+        if (fields)
+            *fields = st->outputFields();
+        return rows;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -513,6 +732,7 @@ struct TFbStatement::Impl {
     int inputs = 0;
     bool select = false;
     bool ddl = false;
+    unsigned type = 0;
 
     ~Impl()
     {
@@ -529,10 +749,33 @@ struct TFbStatement::Impl {
     // Opens a cursor and hands every fetched row's message buffer to onRow.
     void fetch(const QVariantList &params, const std::function<void(const unsigned char *, ITransaction *)> &onRow)
     {
+        try {
+            fetchIn(db->reading(), params, onRow);
+        } catch (const FbException &e) {
+            // A selectable procedure that writes (a list that makes its first blank row)
+            // cannot run read-only: it runs as a write of its own, committed at once
+            // unless a unit of work is open. Nothing was delivered: the statement failed
+            // before it wrote.
+            if (!hasCode(e.getStatus(), {isc_read_only_trans}) || db->writeTra)
+                db->fail(e);
+            try {
+                fetchIn(db->writing(), params, onRow);
+                if (db->work.empty())
+                    db->commitOrRollBack();
+            } catch (const FbException &e2) {
+                if (db->work.empty())
+                    db->endWrite(false);
+                db->fail(e2);
+            }
+        }
+    }
+
+    void fetchIn(ITransaction *tra, const QVariantList &params,
+                 const std::function<void(const unsigned char *, ITransaction *)> &onRow)
+    {
         Status s;
         IResultSet *rs = nullptr;
         try {
-            ITransaction *tra = db->transaction();
             InputMessage in;
             in.build(stmt, params, &s);
             rs = stmt->openCursor(&s, tra, in.meta, in.meta ? in.buffer.data() : nullptr, outMeta, 0);
@@ -541,10 +784,6 @@ struct TFbStatement::Impl {
                 onRow(buf.data(), tra);
             rs->close(&s);
             rs = nullptr;
-        } catch (const FbException &e) {
-            if (rs)
-                rs->release();
-            raise(e);
         } catch (...) {
             if (rs)
                 rs->release();
@@ -721,16 +960,21 @@ struct TFbStatement::Impl {
             Status s;
             IBlob *blob = db->att->openBlob(&s, tra, &id, 0, nullptr);
             QByteArray data;
-            char chunk[8192];
-            unsigned got = 0;
-            for (;;) {
-                int r = blob->getSegment(&s, sizeof chunk, chunk, &got);
-                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                    data.append(chunk, int(got));
-                else
-                    break;
+            try {
+                char chunk[8192];
+                unsigned got = 0;
+                for (;;) {
+                    int r = blob->getSegment(&s, sizeof chunk, chunk, &got);
+                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                        data.append(chunk, int(got));
+                    else
+                        break;
+                }
+                blob->close(&s);
+            } catch (...) {
+                blob->release();
+                throw;
             }
-            blob->close(&s);
             return c.subType == 1 ? QVariant(QString::fromUtf8(data)) : QVariant(data);
         }
         default:
@@ -752,15 +996,21 @@ std::unique_ptr<TFbStatement> TFbDatabase::prepare(const QString &sql)
     impl->db = d.get();
     Status s;
     try {
-        ITransaction *tra = d->transaction();
+        ITransaction *tra = d->reading();
         QByteArray text = sql.toUtf8();
         impl->stmt = d->att->prepare(&s, tra, unsigned(text.size()), text.constData(), 1,
                                      IStatement::PREPARE_PREFETCH_METADATA);
         unsigned type = impl->stmt->getType(&s);
+        impl->type = type;
         impl->select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
         impl->ddl = type == isc_info_sql_stmt_ddl;
         IMessageMetadata *in = impl->stmt->getInputMetadata(&s);
-        impl->inputs = int(in->getCount(&s));
+        try {
+            impl->inputs = int(in->getCount(&s));
+        } catch (...) {
+            in->release();
+            throw;
+        }
         in->release();
         impl->outMeta = impl->stmt->getOutputMetadata(&s);
         unsigned n = impl->outMeta->getCount(&s);
@@ -788,18 +1038,38 @@ std::unique_ptr<TFbStatement> TFbDatabase::prepare(const QString &sql)
             impl->fields.push_back(f);
         }
     } catch (const FbException &e) {
-        raise(e);
+        d->fail(e);
     }
     return std::make_unique<TFbStatement>(std::move(impl));
 }
 
 QVariantList TFbStatement::execute(const QVariantList &params)
 {
+    // Typed by a user (console, script): the program's own transactions are ended by
+    // the program, never behind its back, or their handles would go stale.
+    switch (d->type) {
+    case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback:
+        if (!d->db->work.empty())
+            throw EDatabaseError(QStringLiteral("COMMIT и ROLLBACK здесь не выполняются: действие завершается целиком"));
+        if (d->type == isc_info_sql_stmt_commit)
+            d->db->commitOrRollBack();
+        else
+            d->db->endWrite(false);
+        return {};
+    case isc_info_sql_stmt_start_trans:
+        throw EDatabaseError(QStringLiteral("SET TRANSACTION не выполняется: программа сама начинает и "
+                                            "завершает транзакции, каждая запись сохраняется сразу"));
+    default:
+        break;
+    }
     Status s;
     QVariantList result;
+    QElapsedTimer since;
+    since.start();
     for (int attempt = 1;; ++attempt) {
         try {
-            ITransaction *tra = d->db->transaction();
+            ITransaction *tra = d->db->writing();
             InputMessage in;
             in.build(d->stmt, params, &s);
             std::vector<unsigned char> out(d->outLength ? d->outLength : 1);
@@ -807,19 +1077,22 @@ QVariantList TFbStatement::execute(const QVariantList &params)
                              d->columns.empty() ? nullptr : d->outMeta, d->columns.empty() ? nullptr : out.data());
             if (d->ddl)
                 ++d->db->metaGen;
-            // A statement that committed or rolled back the transaction itself is not
-            // used by the program, so the handle stays valid here.
             for (const Column &c : d->columns)
                 result.push_back(d->readColumn(out.data(), c, tra));
             return result;
         } catch (const FbException &e) {
+            // A row another workstation holds past the wait: asking the user beats waiting on.
+            if (hasCode(e.getStatus(), {isc_lock_timeout}))
+                throw EWriteConflict();
+            if (!isWriteConflict(e))
+                d->db->fail(e);
             // Another workstation wrote the same row (the order counter above all) and
             // committed while we waited: the engine undid this statement as a whole,
-            // so it runs again on the newer data.
-            if (attempt >= kConflictAttempts || !isWriteConflict(e))
-                raise(e);
+            // so it runs again on the newer data, for a short while.
+            if (since.elapsed() >= kConflictRetryMs)
+                throw EWriteConflict();
             ++d->db->conflicts;
-            const int pause = std::min(5 * attempt, 150);
+            const int pause = std::min(5 * attempt, 50);
             std::this_thread::sleep_for(std::chrono::milliseconds(pause + QRandomGenerator::global()->bounded(pause)));
         }
     }

@@ -25,13 +25,32 @@ QString errorMessage(const std::exception &e);
 // text already decoded from UTF-8 (so Cyrillic exception texts read right).
 class EDatabaseError : public EVelmoraError {
 public:
-    EDatabaseError(const QString &message, int gdsCode = 0, int sqlCode = 0);
+    EDatabaseError(const QString &message, int gdsCode = 0, int sqlCode = 0, bool connectionLost = false);
     int gdsCode() const { return FGdsCode; }
     int sqlCode() const { return FSqlCode; }
+    // The server went away (restarted, network cut): the next statement connects again.
+    bool connectionLost() const { return FLost; }
 
 private:
     int FGdsCode;
     int FSqlCode;
+    bool FLost;
+};
+
+// What the user is asked when a write met another workstation's write of the same
+// row and a short retry did not get through.
+extern const char *const kWriteConflictText;
+
+// Another workstation holds or has just changed the row; nothing of the statement was written.
+class EWriteConflict : public EDatabaseError {
+public:
+    EWriteConflict();
+    // The user was asked and gave up: nothing more to show.
+    bool answered() const { return FAnswered; }
+    void setAnswered() { FAnswered = true; }
+
+private:
+    bool FAnswered = false;
 };
 
 // What a result column or parameter is, as far as the program cares.
@@ -63,14 +82,22 @@ public:
 
     static void createDatabase(const TConnectionParams &params);   // dialect 1, UTF8, detached afterwards
     void connect(const TConnectionParams &params);
-    void disconnect();      // commits the open transaction first
+    // Rolls back whatever is unfinished: a step that completed is committed already.
+    void disconnect();
     bool connected() const;
 
-    // The program's one transaction; started on first use.
-    void commit();          // hard commit, transaction restarts on next use
-    void commitRetaining(); // durable now, cursors and snapshot stay; inside a unit of work, at its end
-    void rollback();
-    bool inTransaction() const;
+    // Reads outside a unit of work run in one read-only read-committed transaction,
+    // which holds no snapshot and so keeps no old record version alive. A write
+    // starts a read-write transaction that ends with a hard commit: at the end of
+    // its unit of work, or, for a lone statement, at commit().
+    void commit();          // makes the writes made outside any unit durable; inside one, its end does
+    void rollback();        // drops every unfinished write, units included
+    bool inTransaction() const;   // a write is pending
+    // Runs step in a write transaction and undoes its writes afterwards, keeping
+    // what step read into memory (a dialog shown with what storing would give).
+    void runAndUndo(const std::function<void()> &step);
+    // After a lost connection: attaches again (a few tries, a short pause between).
+    void reconnect();
     // Asks the statement running on another thread to stop with an error.
     void cancelOperation();
 

@@ -38,6 +38,7 @@ std::atomic<bool> gShutDown{false};
 std::mutex gMutex;
 std::set<TFbDatabase *> gOpen;
 bool gEngineUsed = false;
+std::function<void()> gCleanEnd;
 
 long long nowMs()   // async-signal-safe
 {
@@ -201,13 +202,28 @@ void shutdown()
         if (!gEngineUsed)
             return;
     }
+    bool clean = true;
     for (TFbDatabase *db : open) {
         try {
-            db->disconnect();
+            db->disconnect();   // rolls back whatever step was not finished
         } catch (...) {
+            clean = false;
         }
     }
     fb_shutdown(kEngineShutdownMs, fb_shutrsn_app_stopped);
+    std::function<void()> cleanEnd;
+    {
+        std::lock_guard lock(gMutex);
+        cleanEnd.swap(gCleanEnd);
+    }
+    if (clean && cleanEnd)
+        cleanEnd();
+}
+
+void setCleanEndAction(std::function<void()> action)
+{
+    std::lock_guard lock(gMutex);
+    gCleanEnd = std::move(action);
 }
 
 void connectionOpened(TFbDatabase *db)

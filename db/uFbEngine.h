@@ -4,6 +4,7 @@
 // then the engine) on every way out, never waiting for ever.
 
 #include <QString>
+#include <functional>
 
 class TFbDatabase;
 
@@ -25,9 +26,12 @@ void requestStop();      // as if a stop signal came
 // deadline wins; used on every way out.
 void armWatchdog(int ms);
 
-// Commits and detaches every open connection, then shuts the engine down. Only
+// Rolls back what is unfinished, detaches every open connection, then shuts the engine down. Only
 // the first call does anything.
 void shutdown();
+
+// Runs at the end of shutdown() when every connection was detached cleanly.
+void setCleanEndAction(std::function<void()> action);
 
 // Kept up to date by TFbDatabase.
 void connectionOpened(TFbDatabase *db);

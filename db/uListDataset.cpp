@@ -123,9 +123,18 @@ void TListDataset::open()
 {
     if (FOpen)
         return;
-    prepare();
     TRowStore store;
-    FStatement->fetchInto(paramValues(), store);
+    try {
+        prepare();
+        FStatement->fetchInto(paramValues(), store);
+    } catch (const EDatabaseError &e) {
+        // The server came back after a restart: read again on a new connection.
+        if (!e.connectionLost() || FDb->workDepth() > 0)
+            throw;
+        FStatement.reset();
+        prepare();
+        FStatement->fetchInto(paramValues(), store);
+    }
     remember();
     emit aboutToReset();
     FFields = FStatement->outputFields();
@@ -286,7 +295,7 @@ void TListDataset::post()
         for (const QString &n : std::as_const(names))
             values << updateValue(n);
         FDb->execute(sql, values);
-        FDb->commitRetaining();
+        FDb->commit();
     }
     remember();
     FModified = false;

@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 namespace {
-[[noreturn]] void fail(const QString &text) { throw std::invalid_argument(text.toStdString()); }
+[[noreturn]] void fail(const QString &text) { throw EMasterLinkError(text); }
 } // namespace
+
+EMasterLinkError::EMasterLinkError(const QString &message) : EVelmoraError(message) {}
 
 TMasterLink::TMasterLink(TListDataset *master, const QString &keyColumn, TListDataset *detail, const QString &param,
                          QObject *parent)

@@ -4,6 +4,8 @@
 // takes the master row's key and the detail is read again. A closed master is
 // left alone, so closing a list never empties another.
 
+#include "db/uFbDatabase.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,10 +14,16 @@
 
 class TListDataset;
 
+// A master link made or followed wrongly; the message names the lists.
+class EMasterLinkError : public EVelmoraError {
+public:
+    explicit EMasterLinkError(const QString &message);
+};
+
 class TMasterLink : public QObject {
     Q_OBJECT
 public:
-    // Throws std::invalid_argument when a dataset is missing or the detail's
+    // Throws EMasterLinkError when a dataset is missing or the detail's
     // select has no parameter of that name: a wrong link is found when it is made.
     TMasterLink(TListDataset *master, const QString &keyColumn, TListDataset *detail, const QString &param,
                 QObject *parent = nullptr);
@@ -24,7 +32,7 @@ public:
     void setReread(std::function<void()> reread) { FReread = std::move(reread); }
 
     // Puts the master's current key into the detail and reads it again. Throws
-    // std::invalid_argument when the open master has no key column of that name.
+    // EMasterLinkError when the open master has no key column of that name.
     void follow();
 
     TListDataset *master() const { return FMaster; }

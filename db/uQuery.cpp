@@ -39,7 +39,7 @@ QVariantMap TQuery::execProc(const QString &procName, const QVariantList &values
     FOutputs.clear();
     FFirst = QVariant();
     const QVariantList out = st->execute(values);
-    FDb->commitRetaining();
+    FDb->commit();
     const auto &fields = st->outputFields();
     for (int i = 0; i < out.size() && i < fields.size(); ++i)
         FOutputs.insert(fields.at(i).name, out.at(i));

@@ -13,7 +13,7 @@ public:
 
     // "EXECUTE PROCEDURE NAME(?, ?, ...)" with one placeholder per value, or no
     // argument list at all when values is empty. A successful call is committed
-    // at once (commit retaining), so a crash never loses it.
+    // at once (outside a unit of work), so a crash never loses it.
     QVariantMap execProc(const QString &procName, const QVariantList &values = {});
     // First output column of the last call (Empty/Add return the new key there).
     QVariant firstOutput() const { return FFirst; }

@@ -165,17 +165,17 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
             throw EScriptError(QStringLiteral("%1: прервано").arg(where(fileName, s.line)), fileName, s.line);
         try {
             if (commitRe.match(s.text).hasMatch()) {
-                FDb->commitRetaining();
+                FDb->commit();
             } else {
                 FDb->execute(s.text);
                 if (ddlRe.match(s.text).hasMatch())
-                    FDb->commitRetaining();
+                    FDb->commit();
             }
             ++FExecuted;
         } catch (const EDatabaseError &e) {
             // What ran before the failing statement stays and is made durable.
             try {
-                FDb->commitRetaining();
+                FDb->commit();
             } catch (const EDatabaseError &) {
             }
             EScriptError err(QStringLiteral("%1: %2").arg(where(fileName, s.line), e.message()), fileName, s.line);
@@ -183,5 +183,5 @@ void TScriptRunner::run(const QString &script, const QString &fileName)
             throw err;
         }
     }
-    FDb->commitRetaining();
+    FDb->commit();
 }

@@ -40,9 +40,29 @@ void TUnitOfWork::rollback()
         FDb.rollbackWork();
 }
 
+namespace {
+std::function<bool()> gConflictPrompt;
+}
+
+void TUnitOfWork::setConflictPrompt(std::function<bool()> ask) { gConflictPrompt = std::move(ask); }
+
 void TUnitOfWork::run(TFbDatabase &db, const std::function<void()> &step)
 {
-    TUnitOfWork work(db);
-    step();
-    work.commit();
+    for (;;) {
+        try {
+            TUnitOfWork work(db);
+            step();
+            work.commit();
+            return;
+        } catch (const EWriteConflict &e) {
+            // An enclosing unit decides for the whole step; so does a caller already told.
+            if (db.workDepth() > 0 || e.answered() || !gConflictPrompt)
+                throw;
+            if (!gConflictPrompt()) {
+                EWriteConflict given(e);
+                given.setAnswered();
+                throw given;
+            }
+        }
+    }
 }

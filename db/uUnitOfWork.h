@@ -27,8 +27,13 @@ public:
     bool active() const { return FActive; }
 
     // Runs step as one unit: committed when it returns, rolled back when it throws
-    // (the exception goes on to the caller).
+    // (the exception goes on to the caller). When it meets another workstation's
+    // write of the same row, the user is asked whether to try again; a step given
+    // up throws EWriteConflict with answered() set, nothing of it written.
     static void run(TFbDatabase &db, const std::function<void()> &step);
+
+    // How the user is asked (true: try again). None: the conflict goes to the caller.
+    static void setConflictPrompt(std::function<bool()> ask);
 
 private:
     TFbDatabase &FDb;

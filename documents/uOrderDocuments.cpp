@@ -135,6 +135,10 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
 
     // The journal's cursor, or the journal's row of the order asked for.
     TListDataset *orders = DataDM->dataset(QStringLiteral("spOrdersOpen"));
+    if (!orders) {
+        say(QStringLiteral("Необходимо выбрать заказ"));
+        return;
+    }
     int row = orders->isOpen() ? orders->currentRow() : -1;
     if (row >= 0 && orders->value(row, QStringLiteral("ID")).toInt() != OrderID) {
         row = -1;
@@ -151,14 +155,29 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
         say(QStringLiteral("В данном заказе отсутствует заказчик(клиент)"));
         return;
     }
-    TListDataset *customer = DataDM->dataset(QStringLiteral("spCustOpen2"));
-    customer->close();
-    customer->setParam(QStringLiteral("ID_CUST"), customerId);
-    customer->open();
-    TListDataset *services = DataDM->dataset(QStringLiteral("spOrdServOpen"));
-    services->close();
-    services->setParam(QStringLiteral("ID_ORD"), OrderID);
-    services->open();
+    // Lists of its own: the journal, the customers window and the order card show
+    // the shared ones, which must not move or be re-read under them.
+    auto own = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        const TListDataset *shared = DataDM->dataset(n);
+        return std::make_unique<TListDataset>(&DataDM->db(), n,
+                                              shared ? shared->selectSql() : QStringLiteral("select * from ") + n);
+    };
+    std::unique_ptr<TListDataset> ownCustomer, ownServices, ownRequisites;
+    try {
+        ownCustomer = own("spCustOpen2");
+        ownCustomer->setParam(QStringLiteral("ID_CUST"), customerId);
+        ownCustomer->open();
+        ownServices = own("spOrdServOpen");
+        ownServices->setParam(QStringLiteral("ID_ORD"), OrderID);
+        ownServices->open();
+        ownRequisites = own("spRequisitsOpen");
+    } catch (const std::exception &e) {
+        say(QStringLiteral("Ошибка создания документа Word \r\n") + exceptionText(e));
+        return;
+    }
+    TListDataset *customer = ownCustomer.get();
+    TListDataset *services = ownServices.get();
     if (services->rowCount() == 0) {
         say(QStringLiteral("В данном заказе отсутствуют предоставленные услуги"));
         return;
@@ -166,7 +185,8 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
 
     const QString source = templatePath(kind->kind);
     const QString target = outputPath(kind->kind, orders->value(row, QStringLiteral("ORDER_NUM")).toString());
-    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
+    TListDataset *requisites = ownRequisites.get();
+    FRequisites = requisites;
     try {
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
@@ -292,7 +312,7 @@ void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDatas
         {"#AvtoPrim#", Order, "COMMENT"},        {"#ZakazNomer#", Order, "ORDER_NUM"},
         {"#nomer#", Order, "ORDER_NUM"},         {"#nomerZ", Order, "ORDER_NUM"},   // no closing "#"
     };
-    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
+    TListDataset *requisites = FRequisites;
     for (const auto &c : columns) {
         const QString field = QString::fromLatin1(c.field);
         const QVariant value = c.source == Main    ? requisites->value(0, field)

@@ -59,6 +59,7 @@ private:
 
     QWidget *FParent;
     TRtfDocument *FDocument = nullptr;   // the document being made, only while it is made
+    TListDataset *FRequisites = nullptr;   // the shop's own details, read for this document
     double FRows = 0, FNet = 0, FVat = 0, FTotal = 0;
 };
 

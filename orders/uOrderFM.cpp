@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 const QString kCustomer = QStringLiteral("DLG_CUST_NAME");
@@ -175,11 +176,14 @@ void TOrdersFM::fillLookups()
                    {lcbStatus, "spStatusOpen", "STAT_NAME"}};
     try {
         for (const auto &l : lookups) {
-            TListDataset *ds = DataDM->dataset(QString::fromLatin1(l.dataset));
+            // Read afresh into a list of its own: the customers or cars window may show
+            // the shared one, which must not be re-read or moved under it.
+            const TListDataset *shared = DataDM->dataset(QString::fromLatin1(l.dataset));
             const QSignalBlocker quiet(l.combo);
-            if (ds && !ds->modified())
-                ds->refresh();
-            fillLookupCombo(l.combo, ds, QString::fromLatin1(l.field));
+            std::unique_ptr<TListDataset> ds;
+            if (shared)
+                ds = std::make_unique<TListDataset>(&DataDM->db(), shared->name(), shared->selectSql());
+            fillLookupCombo(l.combo, ds.get(), QString::fromLatin1(l.field));
             l.combo->setCurrentIndex(-1);
             l.combo->setEditText(QString());
         }

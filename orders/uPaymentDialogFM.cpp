@@ -97,21 +97,24 @@ void TPaymentDialogFM::FormShow()
         if (spPaymentsDialog->paramNames().contains(ParamName, Qt::CaseInsensitive))
             spPaymentsDialog->setParam(ParamName, ID);
         fillLookupCombo(ID_TYPE, DataDM->dataset(QStringLiteral("spPaytypeOpen")), QStringLiteral("NAME"));
-        // Reading the row creates the payment and its link to the order.
+        // Reading the row would create the payment: the dialog shows what storing
+        // gives and undoes it at once, so nothing is written while the user thinks.
         spPaymentsDialog->close();
-        spPaymentsDialog->open();
-        if (spPaymentsDialog->rowCount() == 0)
-            return;
-        spPaymentsDialog->setCurrentRow(0);
-        spPaymentsDialog->setFieldValue(QStringLiteral("PAYNUM"), DataDM->GetCountNumPayments());
-        spPaymentsDialog->setFieldValue(QStringLiteral("PAYDATE"), QDateTime::currentDateTime());
-        spPaymentsDialog->setFieldValue(QStringLiteral("ID_TYPE"), 1);
-        spPaymentsDialog->post();
+        DataDM->db().runAndUndo([this] {
+            spPaymentsDialog->open();
+            if (spPaymentsDialog->rowCount() == 0)
+                return;
+            spPaymentsDialog->setCurrentRow(0);
+            spPaymentsDialog->setFieldValue(QStringLiteral("PAYNUM"), DataDM->GetCountNumPayments());
+            spPaymentsDialog->setFieldValue(QStringLiteral("PAYDATE"), QDateTime::currentDateTime());
+            spPaymentsDialog->setFieldValue(QStringLiteral("ID_TYPE"), 1);
+            spPaymentsDialog->setFieldValue(QStringLiteral("ID"), QVariant());   // given when stored
+        });
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
     }
     rowToEditors();
-    actOK->setEnabled(!paymentId().isNull());
+    actOK->setEnabled(spPaymentsDialog->isOpen() && spPaymentsDialog->currentRow() >= 0);
     PAYNUM->setFocus();
     PAYNUM->selectAll();
 }
@@ -177,39 +180,32 @@ void TPaymentDialogFM::actOKExecute()
     if (spPaymentsDialog->currentRow() < 0)
         return;
     editorsToRow();
+    QVariant stored;
     try {
-        spPaymentsDialog->post();
+        // The payment, its link to the order and its values: one step, written now.
+        TUnitOfWork::run(DataDM->db(), [&] {
+            stored = DataDM->db().execute(QStringLiteral("select ID from spPaymentsDialog(?)"), {ID}).value(0);
+            QVariantList values = rowValues();
+            values[0] = stored;
+            DataDM->Query().execProc(QStringLiteral("spPaymentsEdit"), values);
+        });
     } catch (const std::exception &e) {
-        showErrorText(this, exceptionText(e));
+        const auto *conflict = dynamic_cast<const EWriteConflict *>(&e);
+        if (!conflict || !conflict->answered())
+            showErrorText(this, exceptionText(e));
         setModalResult(mrNone);
         return;
     }
-    ID = spPaymentsDialog->fieldValue(QStringLiteral("ID")).toInt();
+    spPaymentsDialog->setFieldValue(QStringLiteral("ID"), stored);
+    ID = stored.toInt();
 }
 
 bool TakePayment(int orderId, QWidget *parent)
 {
-    // One user step from the dialog's opening (payment and link created, number
-    // stored) to its Edit or Del: all of it or nothing.
-    TUnitOfWork work(DataDM->db());
+    // The dialog writes its payment when OK is pressed and nothing before: a dialog
+    // given up, or a program ended while it is shown, leaves nothing behind.
     TPaymentDialogFM dlg(parent);
     dlg.ID = orderId;
     dlg.ParamName = QStringLiteral("ORD_ID");
-    const bool ok = dlg.Execute();
-    const QVariant payment = dlg.paymentId();
-    if (payment.isNull())
-        return false;   // the dialog never got its payment: nothing to store or remove
-    try {
-        if (ok) {
-            DataDM->Query().execProc(QStringLiteral("spPaymentsEdit"), dlg.rowValues());
-            work.commit();
-            return true;
-        }
-        DataDM->Query().execProc(QStringLiteral("spPaymentsDel"), {payment});
-        work.commit();
-    } catch (const std::exception &e) {
-        // The unit's rollback takes the half-made payment and its link away again.
-        showErrorText(parent, exceptionText(e));
-    }
-    return false;
+    return dlg.Execute() && !dlg.paymentId().isNull();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The payment dialog: takes one payment for one order. Opening it creates the
-// payment (linked to the order, with the order's current debt); whoever opened it
-// stores the row on OK or deletes the payment on anything else. TakePayment does
-// both for the orders journal and the order card.
+// The payment dialog: takes one payment for one order. It shows the order's current
+// debt and the payment's defaults without writing anything; OK stores the payment,
+// its link to the order and its values as one step. TakePayment runs it for the
+// orders journal and the order card.
 
 #include "ui/uDialogForm.h"
 
@@ -31,7 +31,7 @@ public:
     QLineEdit *cePAYMENT = nullptr;
     QLineEdit *ceDEBTBALANCE = nullptr;
 
-    // The key of the payment the dialog created; null when it has no row.
+    // The key of the payment the dialog stored; null before OK.
     QVariant paymentId() const;
     // The row's values in column order, as spPaymentsEdit takes them.
     QVariantList rowValues() const;
@@ -46,6 +46,5 @@ private:
     void rowToEditors();
 };
 
-// Runs the payment dialog for an order and stores its payment (OK) or removes it
-// again (anything else). True when a payment was stored.
+// Runs the payment dialog for an order. True when a payment was stored.
 bool TakePayment(int orderId, QWidget *parent = nullptr);

@@ -518,13 +518,15 @@ bool TCustomDictFM::save()
         return false;
     }
     try {
-        TUnitOfWork work(DataDM->db());
-        ExecuteEdit();
-        Dataset->post();
-        work.commit();
+        TUnitOfWork::run(DataDM->db(), [this] {
+            ExecuteEdit();
+            Dataset->post();
+        });
     } catch (const std::exception &e) {
         ExecuteError = exceptionText(e);
-        showErrorText(this, ExecuteError);
+        const auto *conflict = dynamic_cast<const EWriteConflict *>(&e);
+        if (!conflict || !conflict->answered())
+            showErrorText(this, ExecuteError);
         return false;
     }
     return true;

@@ -1,9 +1,7 @@
 #include "ui/uFrameSetup.h"
 #include "ui/uDictForm.h"
 
-EFrameSetupError::EFrameSetupError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message)
-{
-}
+EFrameSetupError::EFrameSetupError(const QString &message) : EVelmoraError(message) {}
 
 TFrameSetup &TFrameSetup::list(const QString &datasetName, const QString &procSet)
 {

@@ -6,6 +6,7 @@
 // so a misspelt name stops the window at once instead of leaving an empty grid
 // or failing on the first Add.
 
+#include "db/uFbDatabase.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -20,13 +21,9 @@ class TGridView;
 enum class TFrameAction { Refresh, Add, Edit, Del, DblClick };
 
 // A frame set up wrongly; the message names the window, the frame and what is missing.
-class EFrameSetupError : public std::runtime_error {
+class EFrameSetupError : public EVelmoraError {
 public:
     explicit EFrameSetupError(const QString &message);
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
 };
 
 // A detail list follows the current row of its master: the master's key column

@@ -388,8 +388,8 @@ void TGridFrame::setup(const TFrameSetup &s)
     if (master) {
         try {
             link = new TMasterLink(master, s.master.keyColumn, ds, s.master.param, this);
-        } catch (const std::invalid_argument &e) {
-            setupFailed(QString::fromUtf8(e.what()));
+        } catch (const EMasterLinkError &e) {
+            setupFailed(e.message());
         }
     }
 

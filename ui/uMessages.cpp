@@ -1,5 +1,6 @@
 #include "ui/uMessages.h"
 #include "db/uFbDatabase.h"
+#include "db/uUnitOfWork.h"
 
 #include <QApplication>
 
@@ -20,6 +21,18 @@ QMessageBox::StandardButton run(QWidget *parent, const TUiMessage &m)
 } // namespace
 
 void setUiMessageHook(TUiMessageHook h) { hook() = std::move(h); }
+
+namespace {
+// A step that met another workstation's write asks the user at the active window.
+const bool kConflictPromptSet = [] {
+    TUnitOfWork::setConflictPrompt([] {
+        return run(QApplication::activeWindow(),
+                   {QMessageBox::Question, QStringLiteral("Шиномонтаж"), QString::fromUtf8(kWriteConflictText),
+                    QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
+    });
+    return true;
+}();
+} // namespace
 
 bool askOkCancel(QWidget *parent, const QString &caption, const QString &text)
 {

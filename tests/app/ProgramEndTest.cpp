@@ -92,6 +92,14 @@ protected:
     QString dbFile() const { return data() + QStringLiteral("db/database.fdb"); }
     QString runtime() const { return dir.path() + QStringLiteral("/run"); }
     QString snapshots() const { return dir.path() + QStringLiteral("/snap/"); }
+    QString hold;   // a step the program is left in (see the start-up hooks)
+    int payments()
+    {
+        TFbDatabase db;
+        db.connect({dbFile(), {}, {}});
+        return db.select(QStringLiteral("select (select count(*) from PAY) + (select count(*) from ORDPAY) from RDB$DATABASE"))
+            .value(0).value(0).toInt();
+    }
 
     void SetUp() override
     {
@@ -134,10 +142,13 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("FIREBIRD_LOCK"));   // the program picks the account's own
         env.remove(QStringLiteral("VELMORA_SNAPSHOT_DIR"));
+        env.remove(QStringLiteral("VELMORA_HOLD"));
         if (snapshotRun)
             env.insert(QStringLiteral("VELMORA_SNAPSHOT_DIR"), snapshots());
+        if (!hold.isEmpty())
+            env.insert(QStringLiteral("VELMORA_HOLD"), hold);
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(hold.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
         program.start(prog() + QLatin1String(snapshotRun ? "velmora_hooked" : "velmora"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
@@ -243,4 +254,46 @@ TEST_F(ProgramEndTest, LostDisplayEndsTheProgramAndFreesTheDatabase)
         reportTime(mainWindow ? "lost display in the main window" : "lost display at login", ms);
         expectFileFree();
     }
+}
+
+// Ended while a step is half-way: nothing of it is committed. The payment dialog
+// writes nothing before OK; a long console statement is cancelled and the program
+// still ends the ordered way.
+TEST_F(ProgramEndTest, EndingInTheMiddleOfAStepCommitsNothingOfIt)
+{
+    const struct {
+        const char *hold;
+        bool lostDisplay;
+    } cases[] = {{"payment", false}, {"payment", true}, {"console", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.hold) + (c.lostDisplay ? ", lost display" : ", SIGTERM"));
+        QFile::remove(dbFile());
+        QDir(snapshots()).removeRecursively();
+        installDatabase();
+        const int before = payments();
+        hold = QString::fromLatin1(c.hold);
+        TXServer own;
+        ASSERT_FALSE(own.display().isEmpty());
+        start(true, own.display());
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(snapshots() + QStringLiteral("held")); }, 60000))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(300);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        if (c.lostDisplay)
+            own.kill();   // Qt ends the program with exit(1)
+        else
+            ::kill(pid_t(program.processId()), SIGTERM);
+        const qint64 ms = msToEnd();
+        ASSERT_GE(ms, 0) << "still running 5 s later";
+        reportTime(c.hold, ms);
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_FALSE(errors.contains("took too long")) << errors.toStdString();
+        if (!c.lostDisplay) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        }
+        EXPECT_EQ(payments(), before);
+        expectFileFree();
+    }
+    hold.clear();
 }

@@ -39,7 +39,7 @@ TEST_F(ConcurrentWrite, AnOrderMadeWhileAnotherIsUncommittedWaitsAndTakesTheNext
     QString error;
     std::thread t = runIn(other, QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty"), second, error);
     pause();
-    db().commitRetaining();
+    db().commit();
     t.join();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(orderNumber(first), QStringLiteral("A-001"));
@@ -54,12 +54,12 @@ TEST_F(ConcurrentWrite, AnOrderMadeWhileAnotherIsUncommittedWaitsAndTakesTheNext
 TEST_F(ConcurrentWrite, TheCounterIsNotReadBeforeItIsHeld)
 {
     db().execute(QStringLiteral("CREATE TABLE T_GATE (ID INTEGER)"));
-    db().commitRetaining();
+    db().commit();
     db().execute(QStringLiteral("INSERT INTO T_GATE VALUES (1)"));
     db().execute(QStringLiteral(
         "CREATE TRIGGER T_GATE_ORDERS FOR ORDERS ACTIVE BEFORE INSERT POSITION 10 AS BEGIN "
         "IF (RDB$GET_CONTEXT('USER_SESSION', 'GATE') = '1') THEN UPDATE T_GATE SET ID = ID; END"));
-    db().commitRetaining();
+    db().commit();
 
     TFbDatabase gate, other;
     gate.connect(sameFile());
@@ -71,7 +71,7 @@ TEST_F(ConcurrentWrite, TheCounterIsNotReadBeforeItIsHeld)
     QString error;
     std::thread t = runIn(other, QStringLiteral("EXECUTE PROCEDURE spOrdersEmpty"), second, error);
     pause();
-    db().commitRetaining();
+    db().commit();
     pause();
     gate.rollback();
     t.join();
@@ -93,7 +93,7 @@ TEST_F(ConcurrentWrite, ANewModelNamedOnTwoWorkstationsAtOnceIsStoredOnce)
     QString error;
     std::thread t = runIn(other, add, theirs, error);
     pause();
-    db().commitRetaining();
+    db().commit();
     t.join();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(theirs, mine);

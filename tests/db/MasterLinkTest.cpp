@@ -70,8 +70,8 @@ TEST_F(DbTest, AMasterLinkThatDoesNotFitIsNamed)
         try {
             TMasterLink link(c.master, QString::fromLatin1(c.key), owners, QString::fromLatin1(c.param));
             ADD_FAILURE() << c.param;
-        } catch (const std::invalid_argument &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.fragment))) << e.what();
+        } catch (const EMasterLinkError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.fragment))) << e.what();
         }
     }
     // A key column the master lacks is named when the master is read.
@@ -81,5 +81,5 @@ TEST_F(DbTest, AMasterLinkThatDoesNotFitIsNamed)
     autos->open();
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains(QStringLiteral("«ID_AUT»"))) << failures[0].toStdString();
-    EXPECT_THROW(link.follow(), std::invalid_argument);
+    EXPECT_THROW(link.follow(), EMasterLinkError);
 }

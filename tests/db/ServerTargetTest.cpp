@@ -1,11 +1,13 @@
 #include "tests/common/TestDb.h"
 #include "tests/common/TestServer.h"
+#include "db/uUnitOfWork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -114,4 +116,85 @@ TEST(ServerTarget, TwoWorkstationsMakeOrdersAtOnce)
     std::cout << "[ figures  ] orders made " << made << ", rows " << rows.size() << ", distinct numbers "
               << numbers.size() << ", conflicts met and run again " << conflicts << std::endl;
     QFile::remove(file);
+}
+
+// Two workstations open on one server database, one of them editing the same row
+// again and again: every edit is its own short transaction, and the oldest snapshot
+// the server must keep follows the newest transaction instead of staying where the
+// workstations started, so old record versions can be collected.
+TEST(ServerTarget, EditsThroughUnitsOfWorkLetOldVersionsGo)
+{
+    SKIP_WITHOUT_SERVER();
+    constexpr int kEdits = 1000;
+    QTemporaryDir dir;
+    const QString file = TestServer::newDatabase(QStringLiteral("snapshot"));
+    TDataDM editing(serverOptions(dir.path() + QStringLiteral("/a"), file));
+    TDataDM watching(serverOptions(dir.path() + QStringLiteral("/b"), file));
+    ASSERT_FALSE(editing.initFailed());
+    ASSERT_FALSE(watching.initFailed());
+    // the other workstation has its lists open, as a shop's would all day
+    for (const char *list : {"spRolesOpen", "spUsersOpen", "tConfig"})
+        watching.dataset(QString::fromLatin1(list))->open();
+    editing.dataset(QStringLiteral("spRolesOpen"))->open();
+    for (int i = 0; i < kEdits; ++i) {
+        TUnitOfWork::run(editing.db(), [&] {
+            editing.Query().execProc(QStringLiteral("spConfigEdit"),
+                                     {QVariant(), QStringLiteral("EDITED"), QString::number(i)});
+        });
+        if (i % 100 == 0) {
+            editing.dataset(QStringLiteral("spRolesOpen"))->refresh();
+            watching.dataset(QStringLiteral("tConfig"))->refresh();
+        }
+    }
+    TFbDatabase monitor;
+    monitor.connect(TestServer::params(file));
+    const QVariantList mon = monitor.select(QStringLiteral(
+        "select MON$OLDEST_SNAPSHOT, MON$OLDEST_ACTIVE, MON$NEXT_TRANSACTION from MON$DATABASE")).value(0);
+    const qint64 oldestSnapshot = mon.value(0).toLongLong(), next = mon.value(2).toLongLong();
+    std::cout << "oldest snapshot " << oldestSnapshot << ", oldest active " << mon.value(1).toLongLong()
+              << ", next transaction " << next << std::endl;
+    EXPECT_GT(next, kEdits);
+    EXPECT_LE(next - oldestSnapshot, 10);
+    EXPECT_EQ(watching.GetConfigString(QStringLiteral("EDITED")), QString::number(kEdits - 1));
+    monitor.disconnect();
+}
+
+// The server restarted under a running program: the next refresh connects again
+// and reads; a write meeting the dead connection is reported and leaves nothing.
+TEST(ServerTarget, TheNextRefreshAfterAServerRestartWorks)
+{
+    SKIP_WITHOUT_SERVER();
+    if (!qEnvironmentVariableIntValue("VELMORA_TEST_SERVER_RESTART"))
+        GTEST_SKIP() << "restarts the shared server: set VELMORA_TEST_SERVER_RESTART=1";
+    QTemporaryDir dir;
+    const QString file = TestServer::newDatabase(QStringLiteral("restart"));
+    TDataDM dm(serverOptions(dir.path(), file));
+    ASSERT_FALSE(dm.initFailed());
+    TListDataset *roles = dm.dataset(QStringLiteral("spRolesOpen"));
+    roles->open();
+    const int rows = roles->rowCount();
+    auto service = [](const char *action) {
+        return QProcess::execute(QStringLiteral("service"), {QStringLiteral("firebird3.0"), QString::fromLatin1(action)});
+    };
+    ASSERT_EQ(service("stop"), 0);
+    // whatever happens below, the server runs again at the end
+    struct Restart {
+        std::function<int(const char *)> service;
+        ~Restart() { service("start"); }
+    } restart{service};
+    try {
+        TUnitOfWork::run(dm.db(), [&] {
+            dm.Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("DOWN_A"), QStringLiteral("1")});
+            dm.Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("DOWN_B"), QStringLiteral("1")});
+        });
+        ADD_FAILURE() << "a write reached a stopped server";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.connectionLost()) << e.message().toStdString();
+    }
+    ASSERT_EQ(service("start"), 0);
+    ASSERT_NO_THROW(roles->refresh());
+    EXPECT_EQ(roles->rowCount(), rows);
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("DOWN_A")), QString());
+    dm.Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("UP"), QStringLiteral("1")});
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("UP")), QStringLiteral("1"));
 }

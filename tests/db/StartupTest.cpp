@@ -1,4 +1,5 @@
 #include "tests/common/TestDb.h"
+#include "db/uValidate.h"
 
 #include "db/uScriptRunner.h"
 
@@ -328,34 +329,71 @@ TEST_F(StartupTest, DatabaseMadeUnderAnotherAccountIsUsable)
     dm.db().execute(QStringLiteral("update CONFIG set PVALUE = 'Б-' where PNAME = 'ORDERSNUM'"));
 }
 
-TEST_F(StartupTest, DamagedDatabaseEndsWithE1001NamingTheCauseAndTheFile)
+// A start reads the whole file only after a run that did not end cleanly (a
+// killed program, a power cut): then damage is found before any window shows it.
+// After a clean end the start does not read it through; the administrator's check
+// finds the damage.
+TEST_F(StartupTest, DamagedDatabaseAfterAnUncleanEndEndsWithE1001NamingTheCauseAndTheFile)
+{
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed run" : "clean end");
+        QDir(app()).removeRecursively();
+        QDir().mkpath(app() + QStringLiteral("db"));
+        ASSERT_TRUE(QFile::copy(TestDb::templateFile(), dbFile()));
+        QFile::setPermissions(dbFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (killed) {
+            QProcess p;
+            p.start(QStringLiteral(VELMORA_TEST_BIN "/tst_dbprocess"), {QStringLiteral("write"), app()});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
+        } else {
+            TDataDM dm(options());
+            ASSERT_FALSE(dm.initFailed());
+        }
+        {
+            // pages past the configuration's, overwritten as a failing disk leaves them
+            QFile f(dbFile());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const qint64 pages = f.size() / 8192;
+            QRandomGenerator gen(12);
+            QByteArray junk(int(8192 * (pages / 4)), Qt::Uninitialized);
+            for (char &c : junk)
+                c = char(gen.bounded(256));
+            f.seek(8192 * (pages * 2 / 3));
+            f.write(junk);
+        }
+        if (killed) {
+            QStringList failures;
+            auto o = options();
+            o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
+            reported.clear();
+            TDataDM dm(o);
+            EXPECT_TRUE(dm.initFailed());
+            EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();   // no raw engine text on its own
+            ASSERT_EQ(failures.size(), 2);
+            EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
+            EXPECT_TRUE(failures[1].contains(QStringLiteral("Причина: "))) << failures[1].toStdString();
+            EXPECT_TRUE(failures[1].contains(QStringLiteral("Файл: ") + QDir::toNativeSeparators(dbFile())))
+                << failures[1].toStdString();
+        }
+        const Validation::TReport check = Validation::validate({dbFile(), {}, {}});
+        EXPECT_FALSE(check.ok);
+        EXPECT_TRUE(check.text().startsWith(QStringLiteral("База данных повреждена"))) << check.text().toStdString();
+    }
+}
+
+TEST_F(StartupTest, TheEnginesCheckOfASoundDatabaseSaysSoInRussian)
 {
     QDir().mkpath(app() + QStringLiteral("db"));
     ASSERT_TRUE(QFile::copy(TestDb::templateFile(), dbFile()));
     QFile::setPermissions(dbFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        // pages past the configuration's, overwritten as a failing disk leaves them
-        QFile f(dbFile());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 pages = f.size() / 8192;
-        QRandomGenerator gen(12);
-        QByteArray junk(int(8192 * (pages / 4)), Qt::Uninitialized);
-        for (char &c : junk)
-            c = char(gen.bounded(256));
-        f.seek(8192 * (pages * 2 / 3));
-        f.write(junk);
-    }
-    QStringList failures;
-    auto o = options();
-    o.reportStartupFailure = [&](const QString &text, const QString &details) { failures << text << details; };
-    TDataDM dm(o);
-    EXPECT_TRUE(dm.initFailed());
-    EXPECT_TRUE(reported.isEmpty()) << reported.join('|').toStdString();   // no raw engine text on its own
-    ASSERT_EQ(failures.size(), 2);
-    EXPECT_EQ(failures[0], QString::fromUtf8(E1001Text));
-    EXPECT_TRUE(failures[1].contains(QStringLiteral("Причина: "))) << failures[1].toStdString();
-    EXPECT_TRUE(failures[1].contains(QStringLiteral("Файл: ") + QDir::toNativeSeparators(dbFile())))
-        << failures[1].toStdString();
+    TDataDM dm(options());   // the check runs beside a working program
+    ASSERT_FALSE(dm.initFailed());
+    const Validation::TReport check = Validation::validate(dm.connectionParams());
+    EXPECT_TRUE(check.ok) << check.damaged.join('\n').toStdString();
+    EXPECT_GT(check.tables, 10);
+    EXPECT_TRUE(check.text().startsWith(QStringLiteral("База данных проверена: повреждений не найдено")))
+        << check.text().toStdString();
 }
 
 TEST(DeveloperMode, OnlyTheFirstArgumentDebugInAnyCase)

@@ -7,11 +7,16 @@
 //       to <folder>/*.png; the login goes through with the preselected user and the
 //       program ends afterwards.
 //   VELMORA_EXIT_AT_LOGIN=1  the program ends as soon as the login window is painted.
+//   VELMORA_HOLD=payment|console  (with VELMORA_SNAPSHOT_DIR) instead of the round of
+//       windows: the payment dialog for a new order, or a long statement in the
+//       console, is left running; <folder>/held appears once it is.
 
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "app/uScriptFM.h"
 #include "app/uUsersFM.h"
+#include "db/uDataDM.h"
+#include "orders/uPaymentDialogFM.h"
 #include "ui/uGridFrame.h"
 #include "ui/uBaseForm.h"
 
@@ -19,6 +24,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,10 +84,44 @@ void loginShown(TLoginFM *login)
     });
 }
 
+void held()
+{
+    QDir().mkpath(snapshotDir());
+    QFile f(QDir(snapshotDir()).filePath(QStringLiteral("held")));
+    f.open(QIODevice::WriteOnly);
+}
+
+// Leaves the program in the middle of a step, for the tests that end it there.
+void hold(TMainFM *main, const QString &what)
+{
+    if (what == QLatin1String("payment")) {
+        QTimer::singleShot(600, [] {
+            if (auto *d = qobject_cast<TPaymentDialogFM *>(QApplication::activeModalWidget())) {
+                d->cePAYMENT->setText(QStringLiteral("500"));
+                held();
+            }
+        });
+        DataDM->Query().execProc(QStringLiteral("spOrdersEmpty"));
+        TakePayment(DataDM->Query().firstOutput().toInt(), main);
+    } else if (what == QLatin1String("console")) {
+        QTimer::singleShot(600, [] { held(); });
+        auto *console = new TScriptFM(main);
+        console->setAttribute(Qt::WA_DeleteOnClose);
+        // billions of rows to count: far longer than any test waits
+        console->Memo1->setPlainText(
+            QStringLiteral("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d"));
+        console->runScript();
+    }
+}
+
 void mainShown(TMainFM *main)
 {
     if (snapshotDir().isEmpty())
         return;
+    if (const QString what = qEnvironmentVariable("VELMORA_HOLD"); !what.isEmpty()) {
+        whenExposed(main, [main, what] { QTimer::singleShot(300, main, [main, what] { hold(main, what); }); });
+        return;
+    }
     whenExposed(main, [main] {
         QTimer::singleShot(600, main, [main] {
             snap(main, QStringLiteral("main"));
