@@ -3,6 +3,7 @@
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "db/uDataDM.h"
+#include "db/uFbEngine.h"
 
 #include <QMessageBox>
 #include <memory>
@@ -34,14 +35,17 @@ int main(int argc, char *argv[])
         TLoginFM login;
         if (!login.Execute()) {
             DataDM = nullptr;
-            return 0;   // the module commits as it goes
+            return 0;   // every completed step is committed already
         }
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
         main.showMaximized();
         rc = app.exec();
-        if (rc == 0)
-            BackupActions::backupAtExit();   // a normal end: the day's backup
+        // A normal end makes the day's backup. A stop signal (logout, shutdown) must
+        // end within seconds whatever the machine's load, and a backup's time grows
+        // with the data and the load: it is left for the next end.
+        if (rc == 0 && !FbEngine::stopRequested())
+            BackupActions::backupAtExit();
         // Child windows go with the main window, before the data module.
     }
     DataDM = nullptr;

@@ -2,6 +2,7 @@
 
 #include "db/uFbEngine.h"
 #include "db/uScriptRunner.h"
+#include "db/uValidate.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -338,8 +339,9 @@ bool TDataDM::previousRunEndedUncleanly()
     }
     FRunMarker = fd;
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        [[maybe_unused]] ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
+    }
     // The end of a clean run also by exit(): the engine's ordered end removes the marker.
     const QString marker = runMarkerFile();
     FbEngine::setCleanEndAction([marker, fd] {
@@ -393,25 +395,7 @@ void TDataDM::checkReadable()
     // every table and every stored definition finds the damage now, not as an
     // empty list or a raw engine text in the first window.
     try {
-        const auto tables = FDb.select(QStringLiteral(
-            "select trim(r.RDB$RELATION_NAME), list(trim(b.FN), '|') from RDB$RELATIONS r "
-            "left join (select rf.RDB$RELATION_NAME RN, rf.RDB$FIELD_NAME FN from RDB$RELATION_FIELDS rf "
-            "  join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where f.RDB$FIELD_TYPE = 261) b "
-            "  on b.RN = r.RDB$RELATION_NAME "
-            "where r.RDB$VIEW_BLR is null and coalesce(r.RDB$RELATION_TYPE, 0) = 0 "
-            "group by r.RDB$RELATION_NAME"));
-        for (const QVariantList &t : tables) {
-            // dialect 1 has no quoted names; the engine's own and ours are plain
-            const QString table = t.at(0).toString();
-            if (!isPlainIdentifier(table))
-                continue;
-            QStringList reads{QStringLiteral("count(*)")};
-            // hash() reads a blob to its end; the procedures' code lives in blobs
-            for (const QString &blob : t.at(1).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts))
-                if (isPlainIdentifier(blob))
-                    reads << QStringLiteral("max(hash(%1))").arg(blob);
-            FDb.select(QStringLiteral("select %1 from %2").arg(reads.join(QLatin1Char(',')), table));
-        }
+        Validation::readEverything(FDb);
     } catch (const EDatabaseError &e) {
         FInitErrorDetails = startupDetails(e.message(), FullDBFileName);
         qWarning("%s", qPrintable(e.message()));

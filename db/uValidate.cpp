@@ -1,4 +1,5 @@
 #include "db/uValidate.h"
+#include "db/uQuery.h"
 
 #include <firebird/Interface.h>
 
@@ -128,6 +129,36 @@ Validation::TReport Validation::validate(const TConnectionParams &database)
     }
     if (!finished && report.damaged.isEmpty())
         report.damaged << QStringLiteral("проверка не дошла до конца");
+    try {
+        TFbDatabase db;
+        db.connect(database);
+        readEverything(db);
+    } catch (const EDatabaseError &e) {
+        report.damaged << QStringLiteral("чтение всех данных: %1").arg(e.message());
+    }
     report.ok = finished && report.damaged.isEmpty();
     return report;
+}
+
+void Validation::readEverything(TFbDatabase &db)
+{
+    const auto tables = db.select(QStringLiteral(
+        "select trim(r.RDB$RELATION_NAME), list(trim(b.FN), '|') from RDB$RELATIONS r "
+        "left join (select rf.RDB$RELATION_NAME RN, rf.RDB$FIELD_NAME FN from RDB$RELATION_FIELDS rf "
+        "  join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where f.RDB$FIELD_TYPE = 261) b "
+        "  on b.RN = r.RDB$RELATION_NAME "
+        "where r.RDB$VIEW_BLR is null and coalesce(r.RDB$RELATION_TYPE, 0) = 0 "
+        "group by r.RDB$RELATION_NAME"));
+    for (const QVariantList &t : tables) {
+        // dialect 1 has no quoted names; the engine's own and ours are plain
+        const QString table = t.at(0).toString();
+        if (!isPlainIdentifier(table))
+            continue;
+        QStringList reads{QStringLiteral("count(*)")};
+        // hash() reads a blob to its end; the procedures' code lives in blobs
+        for (const QString &blob : t.at(1).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            if (isPlainIdentifier(blob))
+                reads << QStringLiteral("max(hash(%1))").arg(blob);
+        db.select(QStringLiteral("select %1 from %2").arg(reads.join(QLatin1Char(',')), table));
+    }
 }

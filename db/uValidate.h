@@ -16,7 +16,13 @@ struct TReport {
     QString text() const;   // the report as the administrator reads it
 };
 
-// Throws EDatabaseError (in Russian) when the check cannot be run at all.
+// The engine's check of the tables and indexes, then every table and every stored
+// definition (they live in the engine's own tables, which its check leaves out)
+// read to the end on an attachment of its own. Throws EDatabaseError (in Russian)
+// when the check cannot be run at all.
 TReport validate(const TConnectionParams &database);
+
+// Reads every row of every table and every blob; throws at the first damaged page.
+void readEverything(TFbDatabase &db);
 
 } // namespace Validation

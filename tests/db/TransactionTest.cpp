@@ -8,7 +8,7 @@
 // leaves nothing, whatever way it ends; reads hold nothing open.
 class TransactionTest : public DbTest {
 protected:
-    TConnectionParams sameFile() const { return {dm().FullDBFileName, {}, {}}; }
+    TConnectionParams sameFile() { return {dm().FullDBFileName, {}, {}}; }
     // Seen from a second attachment: only what is committed.
     int committed(const QString &key)
     {

@@ -178,3 +178,59 @@ TEST_F(DocFixture, HostileTextsStayTextAndTheFileStaysInItsFolder)
     EXPECT_EQ(doc->table(3).cellText(2, 2), "Услуга \"{x}\" \\");
     EXPECT_EQ(doc->tableCount(), 4);
 }
+
+// The customers window and an order card have their lists open (another order's
+// lines, a customer chosen): printing reads with lists of its own, so theirs keep
+// their rows, their current rows and what they were read for.
+TEST_F(DocFixture, PrintingLeavesTheListsOtherWindowsShowAsTheyWere)
+{
+    const int a = makeOrder("Иванов И.И.", {{"Услуга А", 100, 20, 1}});
+    const int b = makeOrder("Кузнецов К.К.", {{"Услуга Б", 200, 20, 2}, {"Услуга В", 300, 20, 1}});
+    struct Shown {
+        const char *list;
+        const char *param;
+        QVariant value;
+        int current;
+    } shown[] = {
+        {"spCustOpen", nullptr, {}, 1},
+        {"spOrdServOpen", "ID_ORD", b, 1},
+        {"spCustOpen2", "ID_CUST", 1, 0},
+        {"spRequisitsOpen", nullptr, {}, 0},
+    };
+    struct State {
+        QVector<QVariantList> rows;
+        int current;
+        QVariant param;
+    };
+    auto stateOf = [](TListDataset *ds, const char *param) {
+        State s{{}, ds->currentRow(), param ? ds->param(QString::fromLatin1(param)) : QVariant()};
+        for (int r = 0; r < ds->rowCount(); ++r)
+            s.rows << ds->row(r);
+        return s;
+    };
+    QVector<State> before;
+    for (const Shown &s : shown) {
+        TListDataset *ds = dm().dataset(QString::fromLatin1(s.list));
+        ASSERT_NE(ds, nullptr) << s.list;
+        if (s.param)
+            ds->setParam(QString::fromLatin1(s.param), s.value);
+        ds->refresh();
+        ASSERT_GT(ds->rowCount(), s.current) << s.list;
+        ds->setCurrentRow(s.current);
+        before << stateOf(ds, s.param);
+    }
+    int resets = 0;
+    for (const Shown &s : shown)
+        QObject::connect(dm().dataset(QString::fromLatin1(s.list)), &TListDataset::reset, [&] { ++resets; });
+    for (const char *kind : {"schet", "zakaz"})
+        make(a, QString::fromLatin1(kind));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(read(docPath("schet"))->plainText().contains("Иванов И.И."));
+    EXPECT_EQ(resets, 0);
+    for (int i = 0; i < int(std::size(shown)); ++i) {
+        const State now = stateOf(dm().dataset(QString::fromLatin1(shown[i].list)), shown[i].param);
+        EXPECT_EQ(now.rows, before[i].rows) << shown[i].list;
+        EXPECT_EQ(now.current, before[i].current) << shown[i].list;
+        EXPECT_EQ(now.param, before[i].param) << shown[i].list;
+    }
+}
