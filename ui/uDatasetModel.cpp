@@ -1,14 +1,23 @@
 #include "ui/uDatasetModel.h"
 
+#include "db/uMoney.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
 
+#include <cmath>
+
 QString formatMoney(double value)
 {
+    // Amounts arrive as whole kopecks; only an absurd value misses the exact path.
+    if (std::isfinite(value) && std::fabs(value) < 1e13)
+        return formatMoney(TMoney::fromDouble(value));
     static const QLocale ru(QLocale::Russian, QLocale::Russia);
     return ru.toString(value, 'f', 2);
 }
+
+QString formatMoney(TMoney value) { return value.toString(); }
 
 QString formatDateTime(const QDateTime &value)
 {

@@ -4,6 +4,7 @@
 
 #include "db/uColumnKind.h"
 #include "db/uListDataset.h"
+#include "db/uMoney.h"
 #include "ui/uFilterCriteria.h"
 
 #include <QAbstractItemModel>
@@ -32,6 +33,7 @@ struct TGridColumn {
 
 // Formats money the way the lists show it: "###,##0.00" with the Russian separators.
 QString formatMoney(double value);
+QString formatMoney(TMoney value);
 // "dd.mm.yyyy hh:nn"
 QString formatDateTime(const QDateTime &value);
 

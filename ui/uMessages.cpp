@@ -1,6 +1,7 @@
 #include "ui/uMessages.h"
 #include "db/uFbDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace {
@@ -15,6 +16,10 @@ QMessageBox::StandardButton run(QWidget *parent, const TUiMessage &m)
     if (hook())
         return hook()(m);
     QMessageBox box(m.icon, m.caption, m.text, m.buttons, parent);
+    if (QAbstractButton *b = box.button(QMessageBox::Yes))
+        b->setText(QStringLiteral("Да"));
+    if (QAbstractButton *b = box.button(QMessageBox::No))
+        b->setText(QStringLiteral("Нет"));
     return QMessageBox::StandardButton(box.exec());
 }
 } // namespace
@@ -25,6 +30,11 @@ bool askOkCancel(QWidget *parent, const QString &caption, const QString &text)
 {
     return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel}) ==
            QMessageBox::Ok;
+}
+
+bool askYesNo(QWidget *parent, const QString &caption, const QString &text)
+{
+    return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
 }
 
 void showMessage(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)
