@@ -215,6 +215,10 @@ QVariant TDatasetModel::data(const QModelIndex &index, int role) const
         return {};
     case RawValueRole:
         return FDataset->value(index.row(), FFieldIndex[c]);
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::FontRole:
+        return FRowStyle ? FRowStyle(index.row(), role) : QVariant();
     default:
         return {};
     }

@@ -46,6 +46,10 @@ public:
     TListDataset *dataset() const { return FDataset; }
 
     const QVector<TGridColumn> &columns() const { return FColumns; }
+    // How a whole row looks (colour, font) for the given role of the dataset's row;
+    // an invalid value leaves the default.
+    using TRowStyle = std::function<QVariant(int row, int role)>;
+    void setRowStyle(TRowStyle style) { FRowStyle = std::move(style); }
     int columnOfField(const QString &name) const;   // exact, then case-insensitive; -1
     void appendColumn(const TGridColumn &column);
     void appendColumns(const QVector<TGridColumn> &columns);
@@ -74,6 +78,7 @@ private:
     QVector<TGridColumn> FColumns;
     QVector<int> FFieldIndex;
     QVector<QHash<QString, QString>> FLookupText;   // per column, key text -> display text
+    TRowStyle FRowStyle;
     QList<QMetaObject::Connection> FConnections;
 };
 

@@ -208,7 +208,7 @@ TEST_F(OrderRoadTest, CancellingANewOrderWithPaymentsAsksAndNoKeepsEverything)
     int order = 0;
     QVector<QVariantList> kept;
     addFromJournal([&](TOrderCardFM *card) {
-        order = card->orderId();
+        order = card->Dataset->fieldValue("ID").toInt();
         typeInto(card, "DLG_GOSNUM", "Х998ХХ69");
         pickServices(card, {"Шиномонтаж"});
         pay(card->frmPayment->actAdd, "400", true);
