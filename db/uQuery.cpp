@@ -1,4 +1,5 @@
 #include "db/uQuery.h"
+#include "db/uProcCatalog.h"
 
 #include <QRegularExpression>
 
@@ -14,22 +15,32 @@ void TQuery::clearCache()
 {
     qDeleteAll(FCache);
     FCache.clear();
+    FInputs.clear();
 }
 
-QVariantMap TQuery::execProc(const QString &procName, const QVariantList &values)
+QVariantMap TQuery::execProc(const QString &procName, const QVariantList &allValues)
 {
     if (!isPlainIdentifier(procName))
         throw EDatabaseError(QStringLiteral("Недопустимое имя процедуры: %1").arg(procName));
+    if (FGeneration != FDb->metadataGeneration()) {
+        clearCache();
+        FGeneration = FDb->metadataGeneration();
+    }
+    QVariantList values = allValues;
+    if (!values.isEmpty()) {
+        const QString key = procName.toUpper();
+        auto it = FInputs.find(key);
+        if (it == FInputs.end())
+            it = FInputs.insert(key, procedureInputCount(*FDb, procName));
+        if (it.value() >= 0 && values.size() > it.value())
+            values = values.mid(0, it.value());
+    }
     QString sql = QStringLiteral("EXECUTE PROCEDURE ") + procName;
     if (!values.isEmpty()) {
         QStringList marks;
         for (int i = 0; i < values.size(); ++i)
             marks << QStringLiteral("?");
         sql += QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    if (FGeneration != FDb->metadataGeneration()) {
-        clearCache();
-        FGeneration = FDb->metadataGeneration();
     }
     TFbStatement *st = FCache.value(sql);
     if (!st) {

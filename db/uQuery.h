@@ -13,7 +13,9 @@ public:
 
     // "EXECUTE PROCEDURE NAME(?, ?, ...)" with one placeholder per value, or no
     // argument list at all when values is empty. A successful call is committed
-    // at once (outside a unit of work), so a crash never loses it.
+    // at once (outside a unit of work), so a crash never loses it. Values past the
+    // procedure's parameters are left out: a list row may end in columns it
+    // computes (a sum, a debt) that its Edit procedure does not take.
     QVariantMap execProc(const QString &procName, const QVariantList &values = {});
     // First output column of the last call (Empty/Add return the new key there).
     QVariant firstOutput() const { return FFirst; }
@@ -23,6 +25,7 @@ public:
 private:
     TFbDatabase *FDb;
     QHash<QString, TFbStatement *> FCache;
+    QHash<QString, int> FInputs;   // upper-case name -> input parameters
     quint64 FGeneration = 0;
     QVariantMap FOutputs;
     QVariant FFirst;

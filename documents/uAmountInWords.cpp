@@ -25,6 +25,9 @@ const Scale kScales[] = {
     {false, "миллион", "миллиона", "миллионов"},
     {false, "миллиард", "миллиарда", "миллиардов"},
     {false, "триллион", "триллиона", "триллионов"},
+    {false, "квадриллион", "квадриллиона", "квадриллионов"},
+    {false, "квинтиллион", "квинтиллиона", "квинтиллионов"},
+    {false, "секстиллион", "секстиллиона", "секстиллионов"},
 };
 
 void addWord(QString &out, const char *word)
@@ -36,27 +39,19 @@ void addWord(QString &out, const char *word)
     out += QString::fromUtf8(word);
 }
 
-// Kopecks of the absolute amount, halves rounded up (away from zero).
-quint64 roundedKopecks(TMoney amount)
+quint64 absoluteKopecks(TMoney amount)
 {
-    const quint64 abs = amount < 0 ? quint64(0) - quint64(amount) : quint64(amount);
-    return abs / 100 + (abs % 100 >= 50 ? 1 : 0);
+    const qint64 k = amount.kopecks();
+    return k < 0 ? quint64(0) - quint64(k) : quint64(k);
 }
 
 } // namespace
 
-TMoney toMoney(double value)
-{
-    const double scaled = std::round(value * 10000.0);   // std::round: halves away from zero
-    // 2^63 is exactly representable; anything at or beyond it (or NaN) does not fit.
-    if (!(std::fabs(scaled) < 9223372036854775808.0))
-        throw std::overflow_error("Значение вне допустимого диапазона денежной суммы");
-    return TMoney(scaled);
-}
+TMoney toMoney(double value) { return TMoney::fromDouble(value); }
 
 QString AmountInWords(TMoney amount, const QString &majorUnit, const QString &minorUnit)
 {
-    const quint64 kopecks = roundedKopecks(amount);
+    const quint64 kopecks = absoluteKopecks(amount);
     quint64 roubles = kopecks / 100;
     const int rest = int(kopecks % 100);
 
@@ -93,22 +88,14 @@ QString AmountInWords(TMoney amount, const QString &majorUnit, const QString &mi
                    QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) + QLatin1Char(' ') + minorUnit;
     text[0] = text.at(0).toUpper();
     // Zero is not negative, nor is an amount that rounds to zero kopecks.
-    return (amount < 0 && kopecks > 0 ? QStringLiteral("минус ") : QString()) + text;
+    return (amount.kopecks() < 0 ? QStringLiteral("минус ") : QString()) + text;
 }
+
+QString MoneyToText(TMoney value) { return value.toPlainText() + QStringLiteral(" руб."); }
 
 QString MoneyToText(double value)
 {
-    // Through four decimals first, so that a price stored as 2.675 (binary 2.67499...)
-    // rounds the way it was typed.
-    QString digits;
-    if (std::isfinite(value) && std::fabs(value) < 1e14) {
-        const TMoney money = toMoney(value);
-        const quint64 kopecks = roundedKopecks(money);
-        digits = QStringLiteral("%1.%2").arg(kopecks / 100).arg(int(kopecks % 100), 2, 10, QLatin1Char('0'));
-        if (money < 0 && kopecks > 0)
-            digits.prepend(QLatin1Char('-'));
-    } else {
-        digits = QString::number(value, 'f', 2);
-    }
-    return digits + QStringLiteral(" руб.");
+    if (std::isfinite(value) && std::fabs(value) < 1e14)
+        return MoneyToText(TMoney::fromDouble(value));
+    return QString::number(value, 'f', 2) + QStringLiteral(" руб.");
 }

@@ -197,7 +197,8 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
             requisites->open();
             auto document = std::make_unique<TRtfDocument>();
             FDocument = document.get();
-            FRows = FNet = FVat = FTotal = 0;
+            FRows = 0;
+            FNet = FVat = FTotal = TMoney();
             // Whatever happens while filling, what was filled is saved and the
             // document is let go; a failure of saving does not keep it from being let go.
             struct Finish {
@@ -238,9 +239,13 @@ void TOrderDocuments::fillServices(const TDocKind &kind, TListDataset *services)
 {
     TRtfTable table = FDocument->table(kind.table);
     for (int r = 0; r < services->rowCount(); ++r) {
-        const double price = number(services->value(r, QStringLiteral("PRICE")));
+        // Every figure of a line comes from the line's own rounded amounts, so the
+        // printed columns and the totals below them add up to the kopeck.
         const double cnt = number(services->value(r, QStringLiteral("CNT")));
-        const double summ = number(services->value(r, QStringLiteral("SUMM")));
+        const TMoney price = TMoney::fromVariant(services->value(r, QStringLiteral("PRICE")));
+        const TMoney summ = TMoney::fromVariant(services->value(r, QStringLiteral("SUMM")));
+        const TMoney net = TMoney::fromDouble(price.toDouble() * cnt);
+        const TMoney vat = summ - net;
         const QVariant nds = services->value(r, QStringLiteral("NDS"));
         const QString ndsText = (nds.isNull() ? QString() : plainNumber(nds.toDouble())) + QLatin1Char('%');
         const QString cntText = plainNumber(cnt);
@@ -261,22 +266,22 @@ void TOrderDocuments::fillServices(const TDocKind &kind, TListDataset *services)
         case TDocLayout::Invoice:
             table.setCellText(last, 3, cntText);
             table.setCellText(last, 4, MoneyToText(price));
-            table.setCellText(last, 5, MoneyToText(price * cnt));
+            table.setCellText(last, 5, MoneyToText(net));
             table.setCellText(last, 6, ndsText);
-            table.setCellText(last, 7, MoneyToText(summ - price * cnt));
+            table.setCellText(last, 7, MoneyToText(vat));
             table.setCellText(last, 8, MoneyToText(summ));
             break;
         case TDocLayout::TaxInvoice:
             table.setCellText(last, 4, cntText);
             table.setCellText(last, 5, MoneyToText(price));
-            table.setCellText(last, 6, MoneyToText(price * cnt));
+            table.setCellText(last, 6, MoneyToText(net));
             table.setCellText(last, 8, ndsText);
-            table.setCellText(last, 9, MoneyToText(summ - price * cnt));
+            table.setCellText(last, 9, MoneyToText(vat));
             table.setCellText(last, 10, MoneyToText(summ));
             break;
         }
-        FVat += summ - price * cnt;
-        FNet += price * cnt;
+        FVat += vat;
+        FNet += net;
         FTotal += summ;
     }
 }
@@ -285,8 +290,8 @@ void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDatas
 {
     ReplaceMarker(QStringLiteral("#itog#"), MoneyToText(FTotal));
     ReplaceMarker(QStringLiteral("#itogP#"),
-                  AmountInWords(toMoney(FTotal), QStringLiteral("руб."), QStringLiteral("коп.")));
-    ReplaceMarker(QStringLiteral("#NDSP#"), AmountInWords(toMoney(FVat), QStringLiteral("руб."), QStringLiteral("коп.")));
+                  AmountInWords(FTotal, QStringLiteral("руб."), QStringLiteral("коп.")));
+    ReplaceMarker(QStringLiteral("#NDSP#"), AmountInWords(FVat, QStringLiteral("руб."), QStringLiteral("коп.")));
     ReplaceMarker(QStringLiteral("#colZ#"), QString::number(qint64(FRows)));
     ReplaceMarker(QStringLiteral("#summaZ#"), MoneyToText(FNet));
     ReplaceMarker(QStringLiteral("#NDS#"), MoneyToText(FVat));
@@ -315,9 +320,12 @@ void TOrderDocuments::fillMarkers(TListDataset *orders, int orderRow, TListDatas
     TListDataset *requisites = FRequisites;
     for (const auto &c : columns) {
         const QString field = QString::fromLatin1(c.field);
-        const QVariant value = c.source == Main    ? requisites->value(0, field)
-                               : c.source == Order ? orders->value(orderRow, field)
-                                                   : customer->value(0, field);
+        QVariant value = c.source == Main    ? requisites->value(0, field)
+                         : c.source == Order ? orders->value(orderRow, field)
+                                             : customer->value(0, field);
+        // An order closed without its start marked is dated by its own date.
+        if (c.source == Order && field == QLatin1String("ACTIV_DATE") && value.isNull())
+            value = orders->value(orderRow, QStringLiteral("PERF_DATE"));
         ReplaceMarker(QString::fromLatin1(c.marker), value);
     }
 }

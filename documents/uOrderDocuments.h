@@ -3,6 +3,7 @@
 // filled with the order's services, totals, customer, car and the shop's
 // requisites, saved and handed to the desktop to open.
 
+#include "db/uMoney.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -60,7 +61,9 @@ private:
     QWidget *FParent;
     TRtfDocument *FDocument = nullptr;   // the document being made, only while it is made
     TListDataset *FRequisites = nullptr;   // the shop's own details, read for this document
-    double FRows = 0, FNet = 0, FVat = 0, FTotal = 0;
+    // Totals are sums of the amounts printed on the lines.
+    double FRows = 0;
+    TMoney FNet, FVat, FTotal;
 };
 
 // The print action of the orders journal: the choice dialog, then each ticked kind

@@ -1,5 +1,7 @@
 #include "orders/uOrderCardFM.h"
 
+#include "db/uMoney.h"
+
 #include "books/uAutoDialogFM.h"
 #include "books/uCustDialogFM.h"
 #include "books/uEmplDialogFM.h"
@@ -115,7 +117,7 @@ TOrderCardFM::TOrderCardFM(TGridView *AGridView, const QString &AProcName, QWidg
 
 QString TOrderCardFM::footerText(double value)
 {
-    QString s = formatMoney(value);
+    QString s = formatMoney(TMoney::fromDouble(value));
     s.replace(QChar(0x00A0), QLatin1Char(' '));
     s.replace(QChar(0x202F), QLatin1Char(' '));
     return s + QStringLiteral(" р.");
@@ -305,11 +307,24 @@ void TOrderCardFM::chooseEmployee()
 
 bool TOrderCardFM::closeQuery()
 {
-    if (!TComplexFM::closeQuery())
+    TListDataset *pays = frmPayment->dataset();
+    const bool givesUpPayments = ModalResult() == mrCancel && !FEditMode && pays && pays->rowCount() > 0;
+    if (givesUpPayments) {
+        // Money taken is never dropped without the user saying so.
+        TMoney taken;
+        for (int r = 0; r < pays->rowCount(); ++r)
+            taken += TMoney::fromVariant(pays->value(r, QStringLiteral("PAYMENT")));
+        if (!askYesNo(this, QStringLiteral("Подтверждение"),
+                      QStringLiteral("В заказе приняты платежи на %1 Удалить заказ вместе с ними?")
+                          .arg(footerText(taken.toDouble()))))
+            return false;
+        if (Dataset)
+            Dataset->cancel();
+    } else if (!TComplexFM::closeQuery()) {
         return false;
+    }
     // A new order given up is deleted again, which its payments would forbid: the
     // payments taken in this card go first, so nothing of the order is left behind.
-    TListDataset *pays = frmPayment->dataset();
     if (ModalResult() == mrOk || FEditMode || !pays || pays->rowCount() == 0)
         return true;
     try {

@@ -1,4 +1,6 @@
 #include "orders/uOrderControls.h"
+
+#include "db/uMoney.h"
 #include "ui/uGridFrame.h"
 
 #include <QComboBox>
@@ -6,6 +8,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
+
+#include <stdexcept>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -54,21 +58,19 @@ void makeMoneyEdit(QLineEdit *edit)
 
 QVariant moneyValue(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
+    TMoney amount;
+    return TMoney::parse(text, amount) ? amount.toVariant() : QVariant();
 }
 
 QString moneyEditText(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    QLocale ru(QLocale::Russian, QLocale::Russia);
-    ru.setNumberOptions(QLocale::OmitGroupSeparator);
-    return ru.toString(value.toDouble(), 'f', 2);
+    try {
+        return TMoney::fromVariant(value).toEditText();
+    } catch (const std::overflow_error &) {
+        return QString::number(value.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    }
 }
 
 void setColumnShares(TGridFrame *frame, const QList<QPair<QString, int>> &widths)

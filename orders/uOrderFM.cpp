@@ -1,6 +1,7 @@
 #include "orders/uOrderFM.h"
 
 #include "db/uDataDM.h"
+#include "db/uMoney.h"
 #include "documents/uOrderDocuments.h"
 #include "orders/uOrderCardFM.h"
 #include "orders/uOrderControls.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -27,7 +29,18 @@
 #include <QToolButton>
 #include <memory>
 
+#include <stdexcept>
+
 namespace {
+// An order owes when its debt, in kopecks, is above zero: the payment dialog's rule.
+bool owes(TListDataset *ds, int row)
+{
+    try {
+        return TMoney::fromVariant(ds->value(row, QStringLiteral("DEBT"))) > TMoney();
+    } catch (const std::overflow_error &) {
+        return false;
+    }
+}
 const QString kCustomer = QStringLiteral("DLG_CUST_NAME");
 const QString kStatus = QStringLiteral("ID_STAT_LKP_STATUS_F_STAT_NAME");
 const QString kMode = QStringLiteral("MODE_LKP_MODE_F_NAME");
@@ -80,6 +93,22 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
     setup.initValues = [this](QObject *) { InitValues(); };
     frmOrders = TGridFrame::make(pnlMain, QStringLiteral("frmOrders"), setup);
     pnlMain->layout()->addWidget(frmOrders);
+    // The money of the rows shown, and an order still owing picked out at a glance.
+    for (const char *field : {"SUMM", "PAID", "DEBT"})
+        frmOrders->addFooterSum(QString::fromLatin1(field));
+    frmOrders->GridView->datasetModel()->setRowStyle([this](int row, int role) -> QVariant {
+        TListDataset *ds = frmOrders->dataset();
+        if (!ds || !owes(ds, row))
+            return {};
+        if (role == Qt::ForegroundRole)
+            return QColor(170, 0, 0);
+        if (role == Qt::FontRole) {
+            QFont f = frmOrders->GridView->font();
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    });
 
     // After the frame's own buttons, each with its caption as its hint.
     const struct {

@@ -1,6 +1,7 @@
 #include "orders/uPaymentDialogFM.h"
 
 #include "db/uDataDM.h"
+#include "db/uMoney.h"
 #include "db/uUnitOfWork.h"
 #include "orders/uOrderControls.h"
 #include "ui/uCustomDictFM.h"
@@ -19,7 +20,7 @@
 namespace {
 const QDateTime kNoDate(QDate(1900, 1, 1), QTime(0, 0));
 
-QString moneyText(const QVariant &v) { return v.isNull() ? QString() : formatMoney(v.toDouble()); }
+QString moneyText(const QVariant &v) { return v.isNull() ? QString() : formatMoney(TMoney::fromVariant(v)); }
 
 QLineEdit *moneyEdit(bool editable)
 {
@@ -159,7 +160,8 @@ void TPaymentDialogFM::cePAYMENTPropertiesEditValueChanged()
     const QVariant debt = spPaymentsDialog->fieldValue(QStringLiteral("DEBT"));
     const QVariant paid = moneyValue(cePAYMENT->text());
     // With no amount typed nothing is paid off yet: the whole debt remains.
-    const QVariant rest = debt.isNull() ? QVariant() : QVariant(debt.toDouble() - (paid.isNull() ? 0.0 : paid.toDouble()));
+    const QVariant rest =
+        debt.isNull() ? QVariant() : (TMoney::fromVariant(debt) - TMoney::fromVariant(paid)).toVariant();
     spPaymentsDialog->setFieldValue(QStringLiteral("PAYMENT"), paid);
     spPaymentsDialog->setFieldValue(QStringLiteral("DEBTBALANCE"), rest);
     ceDEBTBALANCE->setText(moneyText(rest));
@@ -180,6 +182,15 @@ void TPaymentDialogFM::actOKExecute()
     if (spPaymentsDialog->currentRow() < 0)
         return;
     editorsToRow();
+    // A payment of nothing would still lock the order's car and customer.
+    if (TMoney::fromVariant(spPaymentsDialog->fieldValue(QStringLiteral("PAYMENT"))).isZero()) {
+        showMessage(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Укажите сумму платежа: пустая или нулевая сумма не принимается."),
+                    QMessageBox::Warning);
+        cePAYMENT->setFocus();
+        setModalResult(mrNone);
+        return;
+    }
     QVariant stored;
     try {
         // The payment, its link to the order and its values: one step, written now.

@@ -1,4 +1,6 @@
 #include "ui/uCsvExport.h"
+
+#include "db/uMoney.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
@@ -9,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <stdexcept>
 
 namespace CsvExport {
 
@@ -26,7 +30,13 @@ QString cellText(const TDatasetModel *m, int row, int column)
     switch (m->columns()[column].desc.kind) {
     case TColumnKind::Money: {
         const QVariant raw = i.data(RawValueRole);
-        return raw.isNull() ? QString() : QString::number(raw.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+        if (raw.isNull())
+            return QString();
+        try {
+            return TMoney::fromVariant(raw).toEditText();
+        } catch (const std::overflow_error &) {
+            return QString::number(raw.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+        }
     }
     case TColumnKind::Check:
         return i.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("Да") : QStringLiteral("Нет");

@@ -1,8 +1,11 @@
 #include "ui/uCustomDictFM.h"
+
+#include "db/uMoney.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
 #include "db/uDataDM.h"
+#include "db/uProcCatalog.h"
 #include "db/uUnitOfWork.h"
 
 #include <QAction>
@@ -19,22 +22,21 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <stdexcept>
+
 namespace {
 const QDateTime kNullDate(QDate(1900, 1, 1), QTime(0, 0));
 
 bool parseMoney(const QString &text, QVariant &out)
 {
-    QString t = text;
-    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         out = QVariant();
         return true;
     }
-    static const QRegularExpression re(QStringLiteral("^-?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
-    if (!re.match(t).hasMatch())
+    TMoney amount;
+    if (!TMoney::parse(text, amount))
         return false;
-    out = t.toDouble();
+    out = amount.toVariant();
     return true;
 }
 
@@ -42,9 +44,13 @@ QString moneyEditText(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    QLocale ru(QLocale::Russian, QLocale::Russia);
-    ru.setNumberOptions(QLocale::OmitGroupSeparator);
-    return ru.toString(v.toDouble(), 'f', 2);
+    try {
+        return TMoney::fromVariant(v).toEditText();
+    } catch (const std::overflow_error &) {
+        QLocale ru(QLocale::Russian, QLocale::Russia);
+        ru.setNumberOptions(QLocale::OmitGroupSeparator);
+        return ru.toString(v.toDouble(), 'f', 2);
+    }
 }
 
 QString keyText(const QVariant &v)
@@ -172,7 +178,26 @@ void TCustomDictFM::CreateDataArray()
     // The grid's column order is the result-column order, whatever the user did to
     // the columns on screen: the Edit procedure takes its values by position.
     for (const TCardField &f : cardFields())
-        DataArray << Dataset->fieldValue(f.fieldName);
+        if (!computedFields().contains(f.fieldName.toUpper()))
+            DataArray << Dataset->fieldValue(f.fieldName);
+}
+
+const QSet<QString> &TCustomDictFM::computedFields() const
+{
+    if (FEditInputs == -2) {
+        FEditInputs = -1;
+        try {
+            if (DataDM && !FProcName.isEmpty())
+                FEditInputs = procedureInputCount(DataDM->db(), FProcName);
+        } catch (const std::exception &) {
+            FEditInputs = -1;   // no catalogue to ask: every column goes to Edit as before
+        }
+        const QVector<TCardField> fields = cardFields();
+        if (FEditInputs >= 0)
+            for (int i = FEditInputs; i < fields.size(); ++i)
+                FComputed.insert(fields[i].fieldName.toUpper());
+    }
+    return FComputed;
 }
 
 QLabel *TCustomDictFM::CreateLabel(QWidget *AParent, const QString &ACaption, const QString &AName)
@@ -232,7 +257,8 @@ void TCustomDictFM::nameEditor(QWidget *editor, const QString &caption)
 
 bool TCustomDictFM::IsEnabled() const
 {
-    return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_"));
+    return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_")) &&
+           !computedFields().contains(uppers);
 }
 
 QWidget *TCustomDictFM::editorOf(const QString &fieldName) const

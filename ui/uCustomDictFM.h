@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QSet>
 // The record card: edits the list dataset's current row in place and, on OK, hands
 // the whole row to the set's Edit procedure. Generated and designed cards derive
 // from it and only decide where each field's editor goes.
@@ -56,8 +58,13 @@ public:
     ~TCustomDictFM() override;
 
     QString FProcName;
+    mutable int FEditInputs = -2;   // not yet read
+    mutable QSet<QString> FComputed;
     bool FEditMode = false;
     QVariantList DataArray;
+    // Columns the list computes (a debt, a sum) after those its Edit procedure
+    // takes: shown read-only, never passed on. Upper-case names.
+    const QSet<QString> &computedFields() const;
     QPointer<TGridView> GridView;
     QString ExecuteError;
     QPointer<TListDataset> Dataset;

@@ -1,14 +1,23 @@
 #include "ui/uDatasetModel.h"
 
+#include "db/uMoney.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QLocale>
 
+#include <cmath>
+
 QString formatMoney(double value)
 {
+    // Amounts arrive as whole kopecks; only an absurd value misses the exact path.
+    if (std::isfinite(value) && std::fabs(value) < 1e13)
+        return formatMoney(TMoney::fromDouble(value));
     static const QLocale ru(QLocale::Russian, QLocale::Russia);
     return ru.toString(value, 'f', 2);
 }
+
+QString formatMoney(TMoney value) { return value.toString(); }
 
 QString formatDateTime(const QDateTime &value)
 {
@@ -206,6 +215,10 @@ QVariant TDatasetModel::data(const QModelIndex &index, int role) const
         return {};
     case RawValueRole:
         return FDataset->value(index.row(), FFieldIndex[c]);
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::FontRole:
+        return FRowStyle ? FRowStyle(index.row(), role) : QVariant();
     default:
         return {};
     }

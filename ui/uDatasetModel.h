@@ -4,6 +4,7 @@
 
 #include "db/uColumnKind.h"
 #include "db/uListDataset.h"
+#include "db/uMoney.h"
 #include "ui/uFilterCriteria.h"
 
 #include <QAbstractItemModel>
@@ -32,6 +33,7 @@ struct TGridColumn {
 
 // Formats money the way the lists show it: "###,##0.00" with the Russian separators.
 QString formatMoney(double value);
+QString formatMoney(TMoney value);
 // "dd.mm.yyyy hh:nn"
 QString formatDateTime(const QDateTime &value);
 
@@ -44,6 +46,10 @@ public:
     TListDataset *dataset() const { return FDataset; }
 
     const QVector<TGridColumn> &columns() const { return FColumns; }
+    // How a whole row looks (colour, font) for the given role of the dataset's row;
+    // an invalid value leaves the default.
+    using TRowStyle = std::function<QVariant(int row, int role)>;
+    void setRowStyle(TRowStyle style) { FRowStyle = std::move(style); }
     int columnOfField(const QString &name) const;   // exact, then case-insensitive; -1
     void appendColumn(const TGridColumn &column);
     void appendColumns(const QVector<TGridColumn> &columns);
@@ -72,6 +78,7 @@ private:
     QVector<TGridColumn> FColumns;
     QVector<int> FFieldIndex;
     QVector<QHash<QString, QString>> FLookupText;   // per column, key text -> display text
+    TRowStyle FRowStyle;
     QList<QMetaObject::Connection> FConnections;
 };
 

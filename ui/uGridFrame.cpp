@@ -6,6 +6,7 @@
 #include "ui/uCustomDictFM.h"
 #include "ui/uMessages.h"
 
+
 #include "db/uDataDM.h"
 #include "db/uMasterLink.h"
 #include "db/uProcCatalog.h"
@@ -24,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 int TGridFrame::AddWaitMs = 1000;
 
@@ -210,9 +213,17 @@ void TFooterBar::recalc()
         const int field = m->fieldOf(s.column);
         if (!ds || field < 0)
             continue;
+        // Summed in kopecks, so a footer is exactly the sum of the cells above it.
+        TMoney total;
         const int n = f->rowCount();
-        for (int r = 0; r < n; ++r)
-            s.value += ds->value(f->mapToSource(f->index(r, 0)).row(), field).toDouble();
+        try {
+            for (int r = 0; r < n; ++r)
+                total += TMoney::fromVariant(ds->value(f->mapToSource(f->index(r, 0)).row(), field));
+            s.value = total.toDouble();
+        } catch (const std::overflow_error &) {
+            for (int r = 0; r < n; ++r)
+                s.value += ds->value(f->mapToSource(f->index(r, 0)).row(), field).toDouble();
+        }
     }
     update();
 }

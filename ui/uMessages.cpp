@@ -2,6 +2,7 @@
 #include "db/uFbDatabase.h"
 #include "db/uUnitOfWork.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace {
@@ -16,6 +17,10 @@ QMessageBox::StandardButton run(QWidget *parent, const TUiMessage &m)
     if (hook())
         return hook()(m);
     QMessageBox box(m.icon, m.caption, m.text, m.buttons, parent);
+    if (QAbstractButton *b = box.button(QMessageBox::Yes))
+        b->setText(QStringLiteral("Да"));
+    if (QAbstractButton *b = box.button(QMessageBox::No))
+        b->setText(QStringLiteral("Нет"));
     return QMessageBox::StandardButton(box.exec());
 }
 } // namespace
@@ -38,6 +43,11 @@ bool askOkCancel(QWidget *parent, const QString &caption, const QString &text)
 {
     return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel}) ==
            QMessageBox::Ok;
+}
+
+bool askYesNo(QWidget *parent, const QString &caption, const QString &text)
+{
+    return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
 }
 
 void showMessage(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)

@@ -18,6 +18,8 @@ void setUiMessageHook(TUiMessageHook hook);
 
 // OK/Cancel question; true when OK was pressed.
 bool askOkCancel(QWidget *parent, const QString &caption, const QString &text);
+// Yes/No question with the buttons "Да" and "Нет"; true when "Да" was pressed.
+bool askYesNo(QWidget *parent, const QString &caption, const QString &text);
 // A message with one OK button.
 void showMessage(QWidget *parent, const QString &caption, const QString &text,
                  QMessageBox::Icon icon = QMessageBox::Information);

@@ -507,7 +507,7 @@ TEST_F(OrderProcTest, JournalFilterCriteriaFindTheRightOrders)
 
 // ------------------------------------------------------------ service lines
 
-TEST_F(OrderProcTest, LineSumIsTheServiceSumTimesTheQuantityAsTheServiceStandsNow)
+TEST_F(OrderProcTest, LineSumIsTheLinesOwnSumTimesTheQuantity)
 {
     const int serv = addService("Ремонт", 100, 18);   // 118
     const int id = call("spOrdersEmpty").toInt();
@@ -529,13 +529,16 @@ TEST_F(OrderProcTest, LineSumIsTheServiceSumTimesTheQuantityAsTheServiceStandsNo
         }
     }
 
-    // Money is read from the service when listed, not kept in the line.
+    // The line keeps the money its service had when the line got it; a later
+    // price reaches new lines only.
     call("spOrdServEdit", dataArray("SELECT * FROM spOrdServOpen(?)", {id}, lineId, {{"CNT", 2}}));
     db().execute("UPDATE SERV SET PRICE = 200, NDS = 20 WHERE ID = ?", {serv});
     const QVariantMap l = line(id, lineId);
-    EXPECT_FLOAT_EQ(l["PRICE"].toFloat(), 200.0f);
-    EXPECT_FLOAT_EQ(l["NDS"].toFloat(), 20.0f);
-    EXPECT_FLOAT_EQ(l["SUMM"].toFloat(), 480.0f);
+    EXPECT_EQ(l["PRICE"].toDouble(), 100.0);
+    EXPECT_EQ(l["NDS"].toDouble(), 18.0);
+    EXPECT_EQ(l["SUMM"].toDouble(), 236.0);
+    const int later = call("spOrdServAdd", {call("spOrdersEmpty").toInt(), serv}).toInt();
+    EXPECT_EQ(scalar("SELECT SUMM FROM ORDSERV WHERE ID = ?", {later}).toDouble(), 240.0);
 }
 
 TEST_F(OrderProcTest, LineEditStoresOnlyServiceEmployeeAndQuantity)

@@ -264,10 +264,16 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
     // everything delivered after the second procedure file
-    const QStringList later{"script_tab004.sql", "script_proc003.sql", "script_proc004.sql"};
+    const QStringList first{"script_tab001.sql", "script_proc001.sql", "script_proc002.sql"};
+    QStringList later;
+    QString lastVersion;
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
-        if (!later.contains(f)) {
+        if (f.startsWith("script_proc"))
+            lastVersion = qMax(lastVersion, QString(f).remove("script_proc").remove(".sql"));
+        if (!first.contains(f)) {
+            later << f;
+        } else {
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
         }
     }
@@ -298,7 +304,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "004");
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), lastVersion);
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "

@@ -87,13 +87,15 @@ TEST(AmountInWords, TableOfCases)
 
 TEST(AmountInWords, WholeRangeOfTheTypeAndUnitWords)
 {
-    const TMoney max = std::numeric_limits<TMoney>::max();   // 922 337 203 685 477.5807
+    const TMoney max = TMoney::fromKopecks(std::numeric_limits<qint64>::max());   // 92 233 720 368 547 758,07
     EXPECT_EQ(AmountInWords(max, QStringLiteral("руб."), QStringLiteral("коп.")),
-              QStringLiteral("Девятьсот двадцать два триллиона триста тридцать семь миллиардов двести три "
-                             "миллиона шестьсот восемьдесят пять тысяч четыреста семьдесят семь руб. 58 коп."));
-    const QString min = AmountInWords(std::numeric_limits<TMoney>::min(), QStringLiteral("руб."), QStringLiteral("коп."));
-    EXPECT_TRUE(min.startsWith(QStringLiteral("минус Девятьсот двадцать два триллиона"))) << min.toStdString();
-    EXPECT_TRUE(min.endsWith(QStringLiteral("семь руб. 58 коп."))) << min.toStdString();
+              QStringLiteral("Девяносто два квадриллиона двести тридцать три триллиона семьсот двадцать миллиардов "
+                             "триста шестьдесят восемь миллионов пятьсот сорок семь тысяч семьсот пятьдесят восемь "
+                             "руб. 07 коп."));
+    const QString min = AmountInWords(TMoney::fromKopecks(std::numeric_limits<qint64>::min()), QStringLiteral("руб."),
+                                      QStringLiteral("коп."));
+    EXPECT_TRUE(min.startsWith(QStringLiteral("минус Девяносто два квадриллиона"))) << min.toStdString();
+    EXPECT_TRUE(min.endsWith(QStringLiteral("восемь руб. 08 коп."))) << min.toStdString();
     // the unit words go in as they are; an empty one leaves its blanks
     EXPECT_EQ(AmountInWords(toMoney(7), QString(), QString()), QStringLiteral("Семь  00 "));
     EXPECT_EQ(AmountInWords(toMoney(1.5), QStringLiteral("USD"), QStringLiteral("cents")),

@@ -191,10 +191,48 @@ TEST_F(OrderRoadTest, CancelledMidwayLeavesNoOrderLineOrPayment)
         EXPECT_EQ(count("PAY"), before[2].toInt());
         pay(card->frmPayment->actAdd, "500", true);
         EXPECT_EQ(card->frmPayment->dataset()->rowCount(), 1);
-        answers = {QMessageBox::Cancel};   // "Данные были изменены. Сохранить?"
+        answers = {QMessageBox::Yes};   // the payments go with the order
+        card->AdvGlowButton2->click();
+        EXPECT_FALSE(card->isVisible());
+    });
+    EXPECT_EQ(texts().value(texts().size() - 1), "В заказе приняты платежи на 500,00 р. Удалить заказ вместе с ними?");
+    EXPECT_EQ(money(), before) << texts().join('\n').toStdString();
+    EXPECT_TRUE(shown(journal->frmOrders, "ORDER_NUM").isEmpty());
+}
+
+// Giving up a new order that has taken money asks first, naming the sum; "Нет"
+// keeps the card and everything in it.
+TEST_F(OrderRoadTest, CancellingANewOrderWithPaymentsAsksAndNoKeepsEverything)
+{
+    const QVariantList before = money();
+    int order = 0;
+    QVector<QVariantList> kept;
+    addFromJournal([&](TOrderCardFM *card) {
+        order = card->Dataset->fieldValue("ID").toInt();
+        typeInto(card, "DLG_GOSNUM", "Х998ХХ69");
+        pickServices(card, {"Шиномонтаж"});
+        pay(card->frmPayment->actAdd, "400", true);
+        pay(card->frmPayment->actAdd, "600", true);
+        kept = db().select("SELECT P.ID, P.PAYMENT FROM PAY P JOIN ORDPAY OP ON OP.ID_PAY = P.ID WHERE OP.ID_ORD = ?",
+                           {order});
+        ASSERT_EQ(kept.size(), 2);
+        messages.clear();
+        answers = {QMessageBox::No};
+        card->AdvGlowButton2->click();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(texts(), QStringList{"В заказе приняты платежи на 1 000,00 р. Удалить заказ вместе с ними?"});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(card->frmPayment->dataset()->rowCount(), 2);
+        EXPECT_EQ(card->frmServices->dataset()->rowCount(), 1);
+        EXPECT_EQ(db().select("SELECT P.ID, P.PAYMENT FROM PAY P JOIN ORDPAY OP ON OP.ID_PAY = P.ID WHERE OP.ID_ORD = ?",
+                              {order}),
+                  kept);
+        EXPECT_EQ(count(QString("ORDSERV WHERE ID_ORD = %1").arg(order)), 1);
+        answers = {QMessageBox::Yes};
         card->AdvGlowButton2->click();
         EXPECT_FALSE(card->isVisible());
     });
     EXPECT_EQ(money(), before) << texts().join('\n').toStdString();
-    EXPECT_TRUE(shown(journal->frmOrders, "ORDER_NUM").isEmpty());
+    EXPECT_EQ(count(QString("ORDERS WHERE ID = %1").arg(order)), 0);
 }

@@ -37,7 +37,6 @@ TEST_F(PaymentDialogTest, ShowsTheDebtAndStoresThePaymentAsTyped)
     const Case cases[] = {
         {"120", 180, 120.0},
         {"1000", -700, 1000.0},   // more than owed: the customer is in credit
-        {"", 300, QVariant()},    // no amount: the whole debt remains
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -123,4 +122,31 @@ TEST_F(PaymentDialogTest, AnOrderThatIsGoneGetsNoPayment)
     EXPECT_FALSE(TakePayment(987654));
     ASSERT_EQ(messages.size(), 1u);   // the database's refusal, shown once
     EXPECT_EQ(count("PAY"), pays);
+}
+
+// An empty or zero amount is refused in words and the dialog stays; given up
+// then, the tables are as they were.
+TEST_F(PaymentDialogTest, AnEmptyOrZeroAmountIsRefusedAndNothingIsWritten)
+{
+    const int order = orderOwing300();
+    const auto snapshot = [this] {
+        return db().select("SELECT ID, PAYNUM, DEBT, PAYMENT, DEBTBALANCE FROM PAY ORDER BY ID") +
+               db().select("SELECT ID, ID_ORD, ID_PAY, 0, 0 FROM ORDPAY ORDER BY ID");
+    };
+    const auto before = snapshot();
+    for (const char *typed : {"", "0", "0,00", " 0.0"}) {
+        SCOPED_TRACE(typed);
+        messages.clear();
+        onNextModal([&](QDialog *d) {
+            auto *dlg = qobject_cast<TPaymentDialogFM *>(d);
+            ASSERT_NE(dlg, nullptr);
+            typeText(dlg->cePAYMENT, QString::fromUtf8(typed));
+            dlg->AdvGlowButton1->click();
+            EXPECT_TRUE(dlg->isVisible());
+            dlg->AdvGlowButton2->click();
+        });
+        EXPECT_FALSE(TakePayment(order));
+        ASSERT_EQ(texts(), QStringList{"Укажите сумму платежа: пустая или нулевая сумма не принимается."});
+        EXPECT_EQ(snapshot(), before);
+    }
 }

@@ -1,0 +1,642 @@
+/* Fifth procedure script: money in double precision and in kopecks. An order
+   line's money is its own (ORDSERV keeps the price it was sold at); every
+   amount a procedure computes is rounded to kopecks where it is computed, and
+   totals are sums of rounded amounts. An order's debt is, everywhere, the sum
+   of its lines less every payment linked to it, whatever the payment's type. */
+
+;------------------------------ LINES -----------------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spOrdServOpen (
+  ID_ORDER INTEGER)
+RETURNS (
+  ID            INTEGER,
+  SYS_ID_SERV   INTEGER,
+  SERV_NAME     VARCHAR(128),
+  PRICE         DOUBLE PRECISION,
+  CNT           INTEGER,
+  NDS           DOUBLE PRECISION,
+  SUMM          DOUBLE PRECISION,
+  DLG_EMPL_NAME VARCHAR(128),
+  SYS_ID_EMPL   INTEGER,
+  PAYOUT        INTEGER,
+  PAYVALUE      DOUBLE PRECISION,
+  DURATION      INTEGER,
+  COMMENT       VARCHAR(1024))
+AS
+BEGIN
+  -- SUMM is the line's: its price with VAT times the quantity
+  FOR SELECT OS.ID, OS.ID_SERV, S.SERV_NAME, OS.PRICE, OS.CNT, OS.NDS,
+             ROUND(OS.SUMM * OS.CNT, 2), E.EMPL_NAME, OS.ID_EMPL,
+             OS.PAYOUT, OS.PAYVALUE, S.DURATION, S.COMMENT
+      FROM ORDSERV OS
+      -- "+ 0": start from the order's lines (see the main script)
+      JOIN SERV S ON S.ID = OS.ID_SERV + 0
+      LEFT JOIN EMPLS E ON E.ID = OS.ID_EMPL
+      WHERE OS.ID_ORD = :ID_ORDER
+      INTO :ID, :SYS_ID_SERV, :SERV_NAME, :PRICE, :CNT, :NDS,
+           :SUMM, :DLG_EMPL_NAME, :SYS_ID_EMPL,
+           :PAYOUT, :PAYVALUE, :DURATION, :COMMENT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spOrdServEdit (
+  OLD_ID    INTEGER,
+  ID_SERV   INTEGER,
+  SERV_NAME VARCHAR(128),
+  PRICE     DOUBLE PRECISION,
+  CNT       INTEGER,
+  NDS       DOUBLE PRECISION,
+  SUMM      DOUBLE PRECISION,
+  EMPL_NAME VARCHAR(128),
+  ID_EMPL   INTEGER,
+  PAYOUT    INTEGER,
+  PAYVALUE  DOUBLE PRECISION,
+  DURATION  INTEGER,
+  COMMENT   VARCHAR(1024))
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  -- the line's money was fixed when it got its service and is not taken from here
+  UPDATE OR INSERT INTO ORDSERV (ID, ID_SERV, ID_EMPL, CNT)
+  VALUES (:OLD_ID, :ID_SERV, :ID_EMPL, :CNT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+
+CREATE OR ALTER PROCEDURE spServDialog
+RETURNS (
+  ID          INTEGER,
+  CHECKED_BIT INTEGER,
+  SERV_NAME   VARCHAR(128),
+  PRICE       DOUBLE PRECISION,
+  NDS         DOUBLE PRECISION,
+  SUMM        DOUBLE PRECISION)
+AS
+BEGIN
+  FOR SELECT ID, 0, SERV_NAME, PRICE, NDS, SUMM
+      FROM SERV
+      INTO :ID, :CHECKED_BIT, :SERV_NAME, :PRICE, :NDS, :SUMM
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ PRICE LIST ------------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spServOpen
+RETURNS (
+  ID                             INTEGER,
+  ID_SPAKS_LKP_SPAKS_F_SPAK_NAME INTEGER,
+  SERV_NAME                      VARCHAR(128),
+  PRICE                          DOUBLE PRECISION,
+  NDS                            DOUBLE PRECISION,
+  SYS_SUMM                       DOUBLE PRECISION,
+  PAYOUT                         VARCHAR(32),
+  PAYVALUE                       DOUBLE PRECISION,
+  DURATION                       INTEGER,
+  COMMENT                        VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT ID, SPAKS, SERV_NAME, PRICE, NDS, SUMM,
+             CASE PAYOUT WHEN 1 THEN '% зарплаты'
+                         WHEN 2 THEN 'Фикс. сумма' END,
+             PAYVALUE, DURATION, COMMENT
+      FROM SERV
+      INTO :ID, :ID_SPAKS_LKP_SPAKS_F_SPAK_NAME, :SERV_NAME, :PRICE, :NDS, :SYS_SUMM,
+           :PAYOUT, :PAYVALUE, :DURATION, :COMMENT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spServEdit (
+  OLD_ID    INTEGER,
+  SPAKS     INTEGER,
+  SERV_NAME VARCHAR(128),
+  PRICE     DOUBLE PRECISION,
+  NDS       DOUBLE PRECISION,
+  SUMM      DOUBLE PRECISION,
+  PAYOUT    VARCHAR(32),
+  PAYVALUE  DOUBLE PRECISION,
+  DURATION  INTEGER,
+  COMMENT   VARCHAR(1024))
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  -- the triggers round the price and compute SUMM
+  UPDATE OR INSERT INTO SERV (ID, SPAKS, SERV_NAME, PRICE, NDS, SUMM,
+                              PAYOUT, PAYVALUE, DURATION, COMMENT)
+  VALUES (:OLD_ID, :SPAKS, :SERV_NAME, :PRICE, :NDS, :SUMM,
+          CASE :PAYOUT WHEN '% зарплаты' THEN 1
+                       WHEN 'Фикс. сумма' THEN 2 END,
+          :PAYVALUE, :DURATION, :COMMENT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ ORDERS JOURNAL --------------------------
+-- SUMM, PAID and DEBT follow the other columns, so the card's Edit, which
+-- takes the columns before them, is unchanged.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spOrdersOpen
+RETURNS (
+  ID                              INTEGER,
+  ORDER_NUM                       VARCHAR(10),
+  SYS_CREATE_DATE                 TIMESTAMP,
+  ID_STAT_LKP_STATUS_F_STAT_NAME  INTEGER,
+  MODE_LKP_MODE_F_NAME            INTEGER,
+  PERF_DATE                       TIMESTAMP,
+  ACTIV_DATE                      TIMESTAMP,
+  CLOSE_DATE                      TIMESTAMP,
+  SYS_ID_AUTO                     INTEGER,
+  DLG_GOSNUM                      VARCHAR(32),
+  MOD_NAME                        VARCHAR(32),
+  COL_NAME                        VARCHAR(32),
+  VIN                             VARCHAR(50),
+  DRIVE                           VARCHAR(50),
+  SYS_ID_CUST                     INTEGER,
+  SYS_ID_MODEL                    INTEGER,
+  DLG_CUST_NAME                   VARCHAR(128),
+  FACT_ADDR                       VARCHAR(1024),
+  PHONES                          VARCHAR(100),
+  COMMENT                         VARCHAR(1024),
+  SYS_GOSNUM_EDIT                 INTEGER,
+  SUMM                            DOUBLE PRECISION,
+  PAID                            DOUBLE PRECISION,
+  DEBT                            DOUBLE PRECISION)
+AS
+BEGIN
+  /* An order that has been paid or closed keeps its car and customer:
+     SYS_GOSNUM_EDIT carries its ID then. */
+  FOR SELECT O.ID, O.ORDER_NUM, O.SYS_CREATE_DATE, O.ID_STAT, O.MODE,
+             O.PERF_DATE, O.ACTIV_DATE, O.CLOSE_DATE,
+             O.ID_AUTO, A.GOSNUM, M.MOD_NAME, C.COL_NAME, A.VIN, A.DRIVE,
+             O.ID_CUST, A.ID_MODEL, CU.CUST_NAME, CU.FACT_ADDR, CU.PHONES,
+             O.COMMENT,
+             (SELECT SUM(ROUND(OS.SUMM * OS.CNT, 2))
+                FROM ORDSERV OS
+               WHERE OS.ID_ORD = O.ID),
+             (SELECT SUM(P.PAYMENT)
+                FROM ORDPAY OP
+                JOIN PAY P ON P.ID = OP.ID_PAY
+               WHERE OP.ID_ORD = O.ID)
+      FROM ORDERS O
+      LEFT JOIN AUTO A ON A.ID = O.ID_AUTO
+      LEFT JOIN MODAUTO M ON M.ID = A.ID_MODEL
+      LEFT JOIN COLAUTO C ON C.ID = A.ID_COLOR
+      LEFT JOIN CUST CU ON CU.ID = O.ID_CUST
+      INTO :ID, :ORDER_NUM, :SYS_CREATE_DATE, :ID_STAT_LKP_STATUS_F_STAT_NAME,
+           :MODE_LKP_MODE_F_NAME, :PERF_DATE, :ACTIV_DATE, :CLOSE_DATE,
+           :SYS_ID_AUTO, :DLG_GOSNUM, :MOD_NAME, :COL_NAME, :VIN, :DRIVE,
+           :SYS_ID_CUST, :SYS_ID_MODEL, :DLG_CUST_NAME, :FACT_ADDR, :PHONES,
+           :COMMENT, :SUMM, :PAID
+  DO
+  BEGIN
+    SYS_GOSNUM_EDIT = NULL;
+    IF (CLOSE_DATE IS NOT NULL OR EXISTS (SELECT 1 FROM ORDPAY P WHERE P.ID_ORD = :ID)) THEN
+      SYS_GOSNUM_EDIT = ID;
+    SUMM = ROUND(COALESCE(SUMM, 0), 2);
+    PAID = ROUND(COALESCE(PAID, 0), 2);
+    DEBT = ROUND(SUMM - PAID, 2);
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ CUSTOMERS -------------------------------
+-- DEBT: the customer's orders, each counted as the payment dialog counts it.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spCustOpen
+RETURNS (
+  ID        INTEGER,
+  CUST_NAME VARCHAR(128),
+  FULL_NAME VARCHAR(1024),
+  JUR_ADDR  VARCHAR(1024),
+  FACT_ADDR VARCHAR(1024),
+  PHONES    VARCHAR(100),
+  INNKPP    VARCHAR(50),
+  OKONH     VARCHAR(50),
+  OKPO      VARCHAR(50),
+  FAX       VARCHAR(50),
+  EMAILS    VARCHAR(50),
+  BANK      VARCHAR(100),
+  BIK       VARCHAR(50),
+  PAY_ACC   VARCHAR(50),
+  CORR_ACC  VARCHAR(50),
+  GEN_DIR   VARCHAR(100),
+  GLAV_BUH  VARCHAR(100),
+  CONTACT   VARCHAR(100),
+  COMMENT   VARCHAR(255),
+  DEBT      DOUBLE PRECISION)
+AS
+DECLARE VARIABLE TOTAL DOUBLE PRECISION;
+DECLARE VARIABLE PAID  DOUBLE PRECISION;
+BEGIN
+  IF (NOT EXISTS (SELECT ID FROM CUST WHERE ID > 1)) THEN
+    EXECUTE PROCEDURE spCustEmpty RETURNING_VALUES :ID;
+  FOR SELECT ID, CUST_NAME, FULL_NAME, JUR_ADDR, FACT_ADDR, PHONES, INNKPP, OKONH, OKPO,
+             FAX, EMAILS, BANK, BIK, PAY_ACC, CORR_ACC, GEN_DIR, GLAV_BUH, CONTACT, COMMENT
+      FROM CUST
+      WHERE ID > 1
+      INTO :ID, :CUST_NAME, :FULL_NAME, :JUR_ADDR, :FACT_ADDR, :PHONES, :INNKPP, :OKONH, :OKPO,
+           :FAX, :EMAILS, :BANK, :BIK, :PAY_ACC, :CORR_ACC, :GEN_DIR, :GLAV_BUH, :CONTACT, :COMMENT
+  DO
+  BEGIN
+    TOTAL = NULL;
+    PAID = NULL;
+    SELECT SUM(ROUND(OS.SUMM * OS.CNT, 2))
+      FROM ORDERS O
+      JOIN ORDSERV OS ON OS.ID_ORD = O.ID
+     WHERE O.ID_CUST = :ID
+      INTO :TOTAL;
+    SELECT SUM(P.PAYMENT)
+      FROM ORDERS O
+      JOIN ORDPAY OP ON OP.ID_ORD = O.ID
+      JOIN PAY P ON P.ID = OP.ID_PAY
+     WHERE O.ID_CUST = :ID
+      INTO :PAID;
+    DEBT = ROUND(COALESCE(TOTAL, 0) - COALESCE(PAID, 0), 2);
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ PAYMENTS --------------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spOrdPayOpen (
+  ID_ORDER INTEGER)
+RETURNS (
+  ID          INTEGER,
+  PAYNUM      VARCHAR(32),
+  PAYDATE     TIMESTAMP,
+  DOCUMENT    VARCHAR(128),
+  DEBT        DOUBLE PRECISION,
+  PAYMENT     DOUBLE PRECISION,
+  DEBTBALANCE DOUBLE PRECISION,
+  COMMENT     VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT P.ID, P.PAYNUM, P.PAYDATE, P.DOCUMENT,
+             P.DEBT, P.PAYMENT, P.DEBTBALANCE, P.COMMENT
+      FROM ORDPAY OP
+      JOIN PAY P ON P.ID = OP.ID_PAY
+      WHERE OP.ID_ORD = :ID_ORDER
+      INTO :ID, :PAYNUM, :PAYDATE, :DOCUMENT,
+           :DEBT, :PAYMENT, :DEBTBALANCE, :COMMENT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spPaymentsOpen
+RETURNS (
+  ID                            INTEGER,
+  PAYNUM                        VARCHAR(32),
+  PAYDATE                       TIMESTAMP,
+  ID_ORD_LKP_ORDERS_F_ORDER_NUM INTEGER,
+  ID_TYPE                       INTEGER,
+  DOCUMENT                      VARCHAR(128),
+  DEBT                          DOUBLE PRECISION,
+  PAYMENT                       DOUBLE PRECISION,
+  DEBTBALANCE                   DOUBLE PRECISION,
+  COMMENT                       VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT P.ID, P.PAYNUM, P.PAYDATE, OP.ID_ORD, P.ID_TYPE, P.DOCUMENT,
+             P.DEBT, P.PAYMENT, P.DEBTBALANCE, P.COMMENT
+      FROM PAY P
+      JOIN ORDPAY OP ON OP.ID_PAY = P.ID
+      INTO :ID, :PAYNUM, :PAYDATE, :ID_ORD_LKP_ORDERS_F_ORDER_NUM, :ID_TYPE, :DOCUMENT,
+           :DEBT, :PAYMENT, :DEBTBALANCE, :COMMENT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spPaymentsEdit (
+  OLD_ID      INTEGER,
+  PAYNUM      VARCHAR(32),
+  PAYDATE     TIMESTAMP,
+  ID_TYPE     INTEGER,
+  DOCUMENT    VARCHAR(128),
+  DEBT        DOUBLE PRECISION,
+  PAYMENT     DOUBLE PRECISION,
+  DEBTBALANCE DOUBLE PRECISION,
+  COMMENT     VARCHAR(1024))
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  -- stored in kopecks; the link to the order is not touched here
+  UPDATE OR INSERT INTO PAY (ID, PAYNUM, PAYDATE, ID_TYPE, DOCUMENT,
+                             DEBT, PAYMENT, DEBTBALANCE, COMMENT)
+  VALUES (:OLD_ID, :PAYNUM, :PAYDATE, :ID_TYPE, :DOCUMENT,
+          ROUND(:DEBT, 2), ROUND(:PAYMENT, 2), ROUND(:DEBTBALANCE, 2), :COMMENT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+
+CREATE OR ALTER PROCEDURE spPaymentsDialog (
+  ID_ORD INTEGER)
+RETURNS (
+  ID          INTEGER,
+  PAYNUM      VARCHAR(32),
+  PAYDATE     TIMESTAMP,
+  ID_TYPE     INTEGER,
+  DOCUMENT    VARCHAR(128),
+  DEBT        DOUBLE PRECISION,
+  PAYMENT     DOUBLE PRECISION,
+  DEBTBALANCE DOUBLE PRECISION,
+  COMMENT     VARCHAR(1024))
+AS
+DECLARE VARIABLE TOTAL DOUBLE PRECISION;
+DECLARE VARIABLE PAID  DOUBLE PRECISION;
+DECLARE VARIABLE LINK  INTEGER;
+BEGIN
+  /* Creates the payment at once, linked to its order, and offers the order's
+     current debt. The debt is stored only when the dialog is accepted. */
+  SELECT SUM(ROUND(OS.SUMM * OS.CNT, 2))
+    FROM ORDSERV OS
+   WHERE OS.ID_ORD = :ID_ORD
+    INTO :TOTAL;
+
+  SELECT SUM(P.PAYMENT)
+    FROM ORDPAY OP
+    JOIN PAY P ON P.ID = OP.ID_PAY
+   WHERE OP.ID_ORD = :ID_ORD
+    INTO :PAID;
+
+  INSERT INTO PAY (ID) VALUES (NULL)
+  RETURNING ID INTO :ID;
+  EXECUTE PROCEDURE spOrdPayAdd (:ID_ORD, :ID) RETURNING_VALUES :LINK;
+
+  SELECT PAYNUM, PAYDATE, ID_TYPE, DOCUMENT, PAYMENT, DEBTBALANCE, COMMENT
+    FROM PAY WHERE ID = :ID
+    INTO :PAYNUM, :PAYDATE, :ID_TYPE, :DOCUMENT, :PAYMENT, :DEBTBALANCE, :COMMENT;
+  DEBT = ROUND(COALESCE(TOTAL, 0) - COALESCE(PAID, 0), 2);
+  SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ SALARY ----------------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spSalaryOpen
+RETURNS (
+  ID                      INTEGER,
+  NUM                     VARCHAR(16),
+  TYPE_LKP_SALTYPE_F_NAME INTEGER,
+  SYS_ID_EMPL             INTEGER,
+  DLG_EMPL                VARCHAR(128),
+  PAY_DATE                TIMESTAMP,
+  PERCENT                 DOUBLE PRECISION,
+  ON_DATE                 TIMESTAMP,
+  SUMM                    DOUBLE PRECISION,
+  SYS_DEBT                DOUBLE PRECISION,
+  COMMENT                 VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT S.ID, S.NUM, S.TYPE, S.ID_EMPL, E.EMPL_NAME, S.PAYDATE,
+             S.PERCENT, S.ONDATE, S.SUMM, 0, S.COMMENT
+      FROM SALARY S
+      LEFT JOIN EMPLS E ON E.ID = S.ID_EMPL
+      INTO :ID, :NUM, :TYPE_LKP_SALTYPE_F_NAME, :SYS_ID_EMPL, :DLG_EMPL, :PAY_DATE,
+           :PERCENT, :ON_DATE, :SUMM, :SYS_DEBT, :COMMENT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spSalaryEdit (
+  OLD_ID    INTEGER,
+  NUM       VARCHAR(16),
+  TYPE      INTEGER,
+  ID_EMPL   INTEGER,
+  EMPL_NAME VARCHAR(128),
+  PAYDATE   TIMESTAMP,
+  PERCENT   DOUBLE PRECISION,
+  ONDATE    TIMESTAMP,
+  SUMM      DOUBLE PRECISION,
+  DEBT      DOUBLE PRECISION,
+  COMMENT   VARCHAR(1024))
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  UPDATE OR INSERT INTO SALARY (ID, NUM, TYPE, ID_EMPL, PAYDATE, PERCENT, ONDATE, SUMM, COMMENT)
+  VALUES (:OLD_ID, :NUM, :TYPE, :ID_EMPL, :PAYDATE, :PERCENT, :ONDATE, ROUND(:SUMM, 2), :COMMENT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ EARNINGS -------------------------------
+/* The rule of the third script, read from the line's own price and pay-out
+   rule and rounded to kopecks per line. */
+CREATE OR ALTER VIEW LINE_EARNED (ID_ORD, ID_EMPL, EARNED) AS
+SELECT OS.ID_ORD, OS.ID_EMPL,
+       CASE WHEN OS.PAYOUT = 1
+            THEN ROUND(OS.PAYVALUE / 100 * OS.PRICE * OS.CNT, 2)
+            ELSE ROUND(OS.PAYVALUE, 2)
+       END
+  FROM ORDSERV OS;
+
+COMMIT;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spGetEmployeeDebt
+RETURNS (
+  ID        INTEGER,
+  EMPL_NAME VARCHAR(128),
+  DEBT      DOUBLE PRECISION)
+AS
+DECLARE VARIABLE EARNED DOUBLE PRECISION;
+DECLARE VARIABLE PAID   DOUBLE PRECISION;
+BEGIN
+  FOR SELECT ID, EMPL_NAME
+      FROM EMPLS
+      INTO :ID, :EMPL_NAME
+  DO
+  BEGIN
+    EARNED = NULL;
+    PAID = NULL;
+    SELECT SUM(L.EARNED)
+      FROM LINE_EARNED L
+      JOIN ORDERS O ON O.ID = L.ID_ORD + 0
+     WHERE L.ID_EMPL = :ID
+       AND O.CLOSE_DATE IS NOT NULL
+      INTO :EARNED;
+    SELECT SUM(SUMM) FROM SALARY WHERE ID_EMPL = :ID INTO :PAID;
+    DEBT = ROUND(COALESCE(EARNED, 0) - COALESCE(PAID, 0), 2);
+    SUSPEND;
+  END
+END^
+
+CREATE OR ALTER PROCEDURE spEmplsOpen
+RETURNS (
+  ID                             INTEGER,
+  EMPL_NAME                      VARCHAR(128),
+  ID_POSIT_LKP_POSITS_F_POS_NAME INTEGER,
+  EMPL_FULL_NAME                 VARCHAR(255),
+  SYS_CREATE_DATE                TIMESTAMP,
+  ADDRESS                        VARCHAR(512),
+  PHONES                         VARCHAR(100),
+  BIRTH_DATE                     TIMESTAMP,
+  START_DATE                     TIMESTAMP,
+  FINISH_DATE                    TIMESTAMP,
+  ID_ESTAT_LKP_ESTATS_F_NAME     INTEGER,
+  DEBT                           DOUBLE PRECISION)
+AS
+BEGIN
+  FOR SELECT E.ID, E.EMPL_NAME, E.ID_POSIT, E.EMPL_FULL_NAME, E.SYS_CREATE_DATE,
+             E.ADDRESS, E.PHONES, E.BIRTH_DATE, E.START_DATE, E.FINISH_DATE, E.ID_ESTAT,
+             ROUND(COALESCE((SELECT SUM(L.EARNED)
+                               FROM LINE_EARNED L
+                               JOIN ORDERS O ON O.ID = L.ID_ORD + 0
+                              WHERE L.ID_EMPL = E.ID
+                                AND O.CLOSE_DATE IS NOT NULL), 0)
+                 - COALESCE((SELECT SUM(SA.SUMM)
+                               FROM SALARY SA
+                              WHERE SA.ID_EMPL = E.ID), 0), 2)
+      FROM EMPLS E
+      INTO :ID, :EMPL_NAME, :ID_POSIT_LKP_POSITS_F_POS_NAME, :EMPL_FULL_NAME, :SYS_CREATE_DATE,
+           :ADDRESS, :PHONES, :BIRTH_DATE, :START_DATE, :FINISH_DATE, :ID_ESTAT_LKP_ESTATS_F_NAME,
+           :DEBT
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spEmplsEdit (
+  OLD_ID          INTEGER,
+  EMPL_NAME       VARCHAR(128),
+  ID_POSIT        INTEGER,
+  EMPL_FULL_NAME  VARCHAR(255),
+  SYS_CREATE_DATE TIMESTAMP,
+  ADDRESS         VARCHAR(512),
+  PHONES          VARCHAR(100),
+  BIRTH_DATE      TIMESTAMP,
+  START_DATE      TIMESTAMP,
+  FINISH_DATE     TIMESTAMP,
+  ID_ESTAT        INTEGER,
+  DEBT            DOUBLE PRECISION)
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  UPDATE OR INSERT INTO EMPLS (ID, EMPL_NAME, ID_POSIT, EMPL_FULL_NAME, SYS_CREATE_DATE,
+                               ADDRESS, PHONES, BIRTH_DATE, START_DATE, FINISH_DATE, ID_ESTAT)
+  VALUES (:OLD_ID, :EMPL_NAME, :ID_POSIT, :EMPL_FULL_NAME, :SYS_CREATE_DATE,
+          :ADDRESS, :PHONES, :BIRTH_DATE, :START_DATE, :FINISH_DATE, :ID_ESTAT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ SUMMARY ---------------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spSummaryServicesOpen (
+  DATE_FROM TIMESTAMP,
+  DATE_TO   TIMESTAMP)
+RETURNS (
+  ID        INTEGER,
+  SERV_NAME VARCHAR(128),
+  CNT       INTEGER,
+  SUMM      DOUBLE PRECISION)
+AS
+DECLARE VARIABLE D_BEGIN TIMESTAMP;
+DECLARE VARIABLE D_END   TIMESTAMP;
+BEGIN
+  EXECUTE PROCEDURE spPeriodBounds (:DATE_FROM, :DATE_TO) RETURNING_VALUES :D_BEGIN, :D_END;
+  FOR SELECT FIRST 10 S.ID, S.SERV_NAME, COALESCE(SUM(OS.CNT), 0),
+             ROUND(COALESCE(SUM(ROUND(OS.SUMM * OS.CNT, 2)), 0), 2)
+        FROM ORDERS O
+        JOIN ORDSERV OS ON OS.ID_ORD = O.ID + 0
+        JOIN SERV S ON S.ID = OS.ID_SERV + 0
+       WHERE O.CLOSE_DATE >= :D_BEGIN
+         AND O.CLOSE_DATE < :D_END
+       GROUP BY S.ID, S.SERV_NAME
+       ORDER BY 4 DESC, 3 DESC, 2, 1
+      INTO :ID, :SERV_NAME, :CNT, :SUMM
+  DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE spSummaryPeopleOpen (
+  DATE_FROM TIMESTAMP,
+  DATE_TO   TIMESTAMP)
+RETURNS (
+  ID         INTEGER,
+  SYS_KIND   INTEGER,
+  SYS_REF_ID INTEGER,
+  NAME       VARCHAR(128),
+  SUMM       DOUBLE PRECISION)
+AS
+DECLARE VARIABLE D_BEGIN TIMESTAMP;
+DECLARE VARIABLE D_END   TIMESTAMP;
+BEGIN
+  EXECUTE PROCEDURE spPeriodBounds (:DATE_FROM, :DATE_TO) RETURNING_VALUES :D_BEGIN, :D_END;
+  ID = 0;
+  SYS_KIND = 1;
+  FOR SELECT E.ID, E.EMPL_NAME, X.EARNED
+        FROM (SELECT L.ID_EMPL, ROUND(SUM(L.EARNED), 2) AS EARNED
+                FROM ORDERS O
+                JOIN LINE_EARNED L ON L.ID_ORD = O.ID + 0
+               WHERE O.CLOSE_DATE >= :D_BEGIN
+                 AND O.CLOSE_DATE < :D_END
+               GROUP BY L.ID_EMPL) X
+        JOIN EMPLS E ON E.ID = X.ID_EMPL
+       WHERE X.EARNED > 0
+       ORDER BY X.EARNED DESC, E.EMPL_NAME, E.ID
+      INTO :SYS_REF_ID, :NAME, :SUMM
+  DO
+  BEGIN
+    ID = ID + 1;
+    SUSPEND;
+  END
+
+  SYS_KIND = 2;
+  FOR SELECT C.ID, C.CUST_NAME, D.DEBT
+        FROM (SELECT X.ID_CUST, ROUND(SUM(X.AMOUNT), 2) AS DEBT
+                FROM (SELECT O.ID_CUST, ROUND(OS.SUMM * OS.CNT, 2) AS AMOUNT
+                        FROM ORDERS O
+                        JOIN ORDSERV OS ON OS.ID_ORD = O.ID + 0
+                       WHERE O.PERF_DATE >= :D_BEGIN
+                         AND O.PERF_DATE < :D_END
+                         AND O.ID_CUST IS NOT NULL
+                      UNION ALL
+                      SELECT O.ID_CUST, -P.PAYMENT
+                        FROM ORDERS O
+                        JOIN ORDPAY OP ON OP.ID_ORD = O.ID + 0
+                        JOIN PAY P ON P.ID = OP.ID_PAY
+                       WHERE O.PERF_DATE >= :D_BEGIN
+                         AND O.PERF_DATE < :D_END
+                         AND O.ID_CUST IS NOT NULL
+                         AND (P.PAYDATE + 0 < :D_END OR P.PAYDATE IS NULL)) X
+               GROUP BY X.ID_CUST
+              -- amounts are whole kopecks now; the half kopeck only absorbs binary noise
+              HAVING SUM(X.AMOUNT) >= 0.005) D
+        JOIN CUST C ON C.ID = D.ID_CUST
+       ORDER BY D.DEBT DESC, C.CUST_NAME, C.ID
+      INTO :SYS_REF_ID, :NAME, :SUMM
+  DO
+  BEGIN
+    ID = ID + 1;
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+
+COMMIT;
