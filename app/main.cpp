@@ -2,9 +2,11 @@
 #include "app/uBackupActions.h"
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
+#include "app/uStartChecks.h"
 #include "db/uDataDM.h"
 
 #include <QMessageBox>
+#include <QTimer>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -28,6 +30,7 @@ int main(int argc, char *argv[])
     if (dm->initFailed())
         return 1;
     DataDM = dm.get();
+    StartChecks::connectionSettings(nullptr);
 
     int rc = 0;
     {
@@ -39,9 +42,20 @@ int main(int argc, char *argv[])
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
         main.showMaximized();
+        QTimer::singleShot(0, &main, [&main] { BackupActions::offerSkippedBackup(&main); });
+        // The day's backup runs when the main window has closed, while the program
+        // still runs: the time limit of the end starts only after it, so a grown
+        // database's backup is never cut off half-way.
+        app.setQuitOnLastWindowClosed(false);
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] {
+            static bool done = false;
+            if (done)
+                return;
+            done = true;
+            BackupActions::backupAtExit();
+            app.quit();
+        });
         rc = app.exec();
-        if (rc == 0)
-            BackupActions::backupAtExit();   // a normal end: the day's backup
         // Child windows go with the main window, before the data module.
     }
     DataDM = nullptr;

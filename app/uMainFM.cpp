@@ -231,7 +231,6 @@ void TMainFM::showEvent(QShowEvent *e)
 void TMainFM::FormShow()
 {
     DataDM->tConfig()->open();
-    actShowScript->setVisible(FDeveloperMode);
     setCaption();
 }
 
@@ -258,13 +257,16 @@ void TMainFM::applyUserRights()
     actShowUsers->setEnabled(admin);
     actBackup->setEnabled(admin);
     actRestore->setEnabled(admin);
+    // The console reads and writes everything, password digests included.
+    actShowScript->setVisible(FDeveloperMode && admin);
     if (!admin)
-        if (TfmBase *w = childOf(TUsersFM::staticMetaObject)) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-                sub->close();
-            else
-                w->close();
-        }
+        for (const QMetaObject *kind : {&TUsersFM::staticMetaObject, &TScriptFM::staticMetaObject})
+            if (TfmBase *w = childOf(*kind)) {
+                if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                    sub->close();
+                else
+                    w->close();
+            }
 }
 
 QList<TfmBase *> TMainFM::children() const
@@ -311,8 +313,8 @@ TfmBase *TMainFM::showChild(QAction *action)
         actShowUsers->setEnabled(false);
         return nullptr;
     }
-    // The console runs any SQL typed into it: developers only.
-    if (action == actShowScript && !FDeveloperMode)
+    // The console runs any SQL typed into it: developers who administer, only.
+    if (action == actShowScript && (!FDeveloperMode || !mayAdministerUsers(CurrentUserID)))
         return nullptr;
     if (TfmBase *existing = childOf(*it->windowClass)) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget())) {

@@ -216,6 +216,37 @@ TEST_F(UiTest, FailedSaveKeepsTheCardOpenWithTheInput)
     EXPECT_FALSE(ds->modified());
 }
 
+// An emoji is one character to the database, as to the user.
+TEST_F(UiTest, TextLengthIsCountedInCharactersAsTheDatabaseCountsThem)
+{
+    TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+    Book b(ds, QStringLiteral("spRoles"));
+    QString full, over;
+    for (int i = 0; i < 32; ++i)
+        full += QString::fromUcs4(U"\U0001F697");   // the column holds 32 characters
+    over = full + QString::fromUcs4(U"\U0001F697");
+    const struct {
+        const QString &text;
+        const char *error;
+    } cases[] = {{over, "Слишком длинный текст в поле «ROLE_NAME»: 33 знаков, допустимо не более 32."}, {full, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+        QString error;
+        onNextDialog([&](TCustomDictFM *card) {
+            replaceText(lineOf(card, "ROLE_NAME"), c.text);
+            closeCard(card, Close::OkButton);
+            error = card->ExecuteError;
+            if (card->isVisible())
+                closeCard(card, Close::Escape);
+        });
+        answers = {QMessageBox::No};
+        b.frame->actEdit->trigger();
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), full);
+}
+
 TEST_F(UiTest, BadValuesInEditorsAreNamedAndNothingIsStored)
 {
     db().execute(QStringLiteral("insert into SERV (SERV_NAME, PRICE, DURATION) values ('Балансировка', 500, 30)"));
@@ -231,6 +262,9 @@ TEST_F(UiTest, BadValuesInEditorsAreNamedAndNothingIsStored)
     const Case cases[] = {
         {"PRICE", "abc", "Неверная сумма «abc» в поле «PRICE».", "1 234,5", "PRICE", 1234.5},
         {"PRICE", "12,345", "Неверная сумма «12,345» в поле «PRICE».", "12.34", "PRICE", 12.34},
+        {"PRICE", "12345678901234567890123456789012345678901",
+         "Слишком большая сумма «12345678901234567890123456789012345678901» в поле «PRICE».", "1000000",
+         "PRICE", 1000000},
         {"DURATION", "полчаса", "Неверное число «полчаса» в поле «DURATION».", "45", "DURATION", 45},
     };
     for (const Case &c : cases) {

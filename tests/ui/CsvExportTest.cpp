@@ -183,3 +183,46 @@ TEST_F(CsvExportTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft)
     frame->actExportCsv->trigger();
     EXPECT_EQ(messages.size(), 1u);
 }
+
+// Texts a spreadsheet would take for formulas are written so that it shows them as
+// text; stored numbers stay numbers. LibreOffice is asked to quote every text cell
+// it writes back, so what it read as text and as a number can be told apart.
+TEST_F(CsvExportTest, FormulaLikeTextsOpenAsTextAndNumbersStayNumbers)
+{
+    frame->setDataset(dm().addDataset(
+        QStringLiteral("spCsvFormulaOpen"),
+        QStringLiteral("select 1 as ID, cast('=1+1' as varchar(60)) as NAME, -5 as CNT, cast(-5.5 as double precision) as PRICE "
+                       "from RDB$DATABASE union all select 2, '+7 900', 7, 2 from RDB$DATABASE "
+                       "union all select 3, '-5', -1, 0 from RDB$DATABASE union all select 4, '@x', 0, 1 from RDB$DATABASE "
+                       "union all select 5, '=HYPERLINK(\"http://example.com\";\"Нажми\")', 3, 3 from RDB$DATABASE "
+                       "union all select 6, ascii_char(9) || '=1', 4, 4 from RDB$DATABASE")));
+    frame->Refresh();
+    chosen = dir.filePath(QStringLiteral("formulas.csv"));
+    frame->actExportCsv->trigger();
+    ASSERT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+
+    QTemporaryDir profile;
+    QProcess lo;
+    lo.start(QStringLiteral("soffice"),
+             {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+              QStringLiteral("--infilter=CSV:59,34,76,1,,1049"), QStringLiteral("--convert-to"),
+              QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1049,true,false,false"), QStringLiteral("--outdir"),
+              dir.filePath(QStringLiteral("lo")), chosen});
+    ASSERT_TRUE(lo.waitForFinished(180000));
+    QFile back(dir.filePath(QStringLiteral("lo/formulas.csv")));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
+    QStringList lines = QString::fromUtf8(back.readAll()).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    for (QString &l : lines)
+        l = l.trimmed();
+    // ID, NAME, CNT, PRICE as LibreOffice wrote them: text quoted, numbers bare.
+    const QStringList want{
+        QStringLiteral("\"ID\";\"NAME\";\"CNT\";\"PRICE\""),
+        QStringLiteral("1;\"'=1+1\";-5;-5,5"),
+        QStringLiteral("2;\"'+7 900\";7;2"),
+        QStringLiteral("3;\"'-5\";-1;0"),
+        QStringLiteral("4;\"'@x\";0;1"),
+        QStringLiteral("5;\"'=HYPERLINK(\"\"http://example.com\"\";\"\"Нажми\"\")\";3;3"),
+        QStringLiteral("6;\"'\t=1\";4;4"),
+    };
+    EXPECT_EQ(lines, want) << lines.join('\n').toStdString();
+}
