@@ -253,7 +253,7 @@ TEST_F(ProgramEndTest, LostDisplayEndsTheProgramAndFreesTheDatabase)
 TEST_F(ProgramEndTest, TheDailyBackupOfAGrownDatabaseIsWholeAtTheEnd)
 {
     installDatabase();
-    constexpr int kRows = 400000;
+    constexpr int kRows = 500000;
     {
         TFbDatabase db;
         db.connect({dbFile(), {}, {}});

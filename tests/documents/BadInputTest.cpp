@@ -81,6 +81,15 @@ TEST_F(DocFixture, BadInputGivesItsMessageAndTouchesNothingElse)
              return makeOrder("Иванов", {{"Услуга", 100, 20, 1}, {"Другая", 100, 20, 1}});
          },
          wordError + "Запрошенный элемент коллекции не существует: ячейка 6 строки 2, в строке ячеек 5", false},
+        {"truncated template",
+         [this] {
+             QFile t(prog() + "templates/schet.dot");
+             const QByteArray whole = t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+             t.close();
+             writeFile(prog() + "templates/schet.dot", whole.left(whole.size() / 2));
+             return makeOrder("Иванов", {{"Услуга", 100, 20, 1}});
+         },
+         wordError + "Документ RTF повреждён: не закрыта фигурная скобка", false},
         {"template that is no RTF",
          [this] {
              writeFile(prog() + "templates/schet.dot", "PK\x03\x04 a binary file");

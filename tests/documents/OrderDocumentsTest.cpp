@@ -194,6 +194,9 @@ TEST_F(DocFixture, AThousandLineOrderMakesDocumentsUnderTwoMegabytes)
         const QString path = docPath(k.kind);
         EXPECT_LT(QFileInfo(path).size(), 2 * 1024 * 1024);
         std::printf("%s: %lld bytes\n", qPrintable(k.kind), (long long)QFileInfo(path).size());
+        // kept for a look in an office program, when asked for
+        if (const QString keep = qEnvironmentVariable("VELMORA_KEEP_DOCUMENTS"); !keep.isEmpty())
+            QFile::copy(path, QDir(keep).filePath(QFileInfo(path).fileName()));
         auto doc = read(path);
         TRtfTable t = doc->table(k.table);
         EXPECT_EQ(t.cellText(t.rowCount(), 2), QStringLiteral("Услуга шиномонтажа № 1000 (комплект колёс)"));

@@ -221,29 +221,37 @@ TEST_F(UiTest, TextLengthIsCountedInCharactersAsTheDatabaseCountsThem)
 {
     TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
     Book b(ds, QStringLiteral("spRoles"));
-    QString full, over;
+    QString full;
     for (int i = 0; i < 32; ++i)
         full += QString::fromUcs4(U"\U0001F697");   // the column holds 32 characters
-    over = full + QString::fromUcs4(U"\U0001F697");
-    const struct {
-        const QString &text;
-        const char *error;
-    } cases[] = {{over, "Слишком длинный текст в поле «ROLE_NAME»: 33 знаков, допустимо не более 32."}, {full, ""}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.error);
-        ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
-        QString error;
-        onNextDialog([&](TCustomDictFM *card) {
-            replaceText(lineOf(card, "ROLE_NAME"), c.text);
-            closeCard(card, Close::OkButton);
-            error = card->ExecuteError;
-            if (card->isVisible())
-                closeCard(card, Close::Escape);
-        });
-        answers = {QMessageBox::No};
-        b.frame->actEdit->trigger();
-        EXPECT_EQ(error, QString::fromUtf8(c.error));
-    }
+    const QString over = full + QString::fromUcs4(U"\U0001F697");
+    // An emoji arrives as one key press, both halves of its UTF-16 pair together.
+    auto replaceText = [](QLineEdit *e, const QString &text) {
+        e->setFocus();
+        e->selectAll();
+        for (const char32_t cp : text.toUcs4()) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&cp, 1));
+            QApplication::sendEvent(e, &press);
+        }
+    };
+
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    QString error;
+    answers = {QMessageBox::Cancel};
+    onNextDialog([&](TCustomDictFM *card) { replaceText(lineOf(card, "ROLE_NAME"), over); closeCard(card, Close::OkButton); });
+    onNextDialog([&](TCustomDictFM *card) {
+        error = card->ExecuteError;
+        closeCard(card, Close::Escape);
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_EQ(error, QStringLiteral("Слишком длинный текст в поле «ROLE_NAME»: 33 знаков, допустимо не более 32."));
+
+    messages.clear();
+    answers.clear();
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    onNextDialog([&](TCustomDictFM *card) { replaceText(lineOf(card, "ROLE_NAME"), full); closeCard(card, Close::OkButton); });
+    b.frame->actEdit->trigger();
+    EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), full);
 }
 
