@@ -2,10 +2,12 @@
 #include "app/uBackupActions.h"
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
+#include "app/uStartChecks.h"
 #include "db/uDataDM.h"
 #include "db/uFbEngine.h"
 
 #include <QMessageBox>
+#include <QTimer>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -29,6 +31,7 @@ int main(int argc, char *argv[])
     if (dm->initFailed())
         return 1;
     DataDM = dm.get();
+    StartChecks::connectionSettings(nullptr);
 
     int rc = 0;
     {
@@ -40,12 +43,20 @@ int main(int argc, char *argv[])
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
         main.showMaximized();
-        rc = app.exec();
-        // A normal end makes the day's backup. A stop signal (logout, shutdown) must
-        // end within seconds whatever the machine's load, and a backup's time grows
-        // with the data and the load: it is left for the next end.
-        if (rc == 0 && !FbEngine::stopRequested())
+        QTimer::singleShot(0, &main, [&main] { BackupActions::offerSkippedBackup(&main); });
+        // The day's backup runs when the main window has closed, while the program
+        // still runs: the time limit of the end starts only after it, so a grown
+        // database's backup is never cut off half-way.
+        app.setQuitOnLastWindowClosed(false);
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] {
+            static bool done = false;
+            if (done)
+                return;
+            done = true;
             BackupActions::backupAtExit();
+            app.quit();
+        });
+        rc = app.exec();
         // Child windows go with the main window, before the data module.
     }
     DataDM = nullptr;

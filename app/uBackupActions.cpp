@@ -3,6 +3,7 @@
 
 #include "db/uBackup.h"
 #include "db/uDataDM.h"
+#include "db/uFbEngine.h"
 #include "ui/uMessages.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ bool restoreNow(TMainFM *main)
         return false;
     if (!askOkCancel(main, QStringLiteral("Подтверждение"),
                      QStringLiteral("Восстановить базу данных из копии\n%1?\n\nВсе данные, внесённые после этой копии, "
-                                    "будут заменены её содержимым (нынешняя база сохранится как database.fdb.before-restore). "
+                                    "будут заменены её содержимым (нынешняя база сохранится рядом с ней, с датой и временем в имени). "
                                     "Все открытые окна будут закрыты.")
                          .arg(QDir::toNativeSeparators(file))))
         return false;
@@ -112,6 +113,12 @@ void backupAtExit()
 {
     if (!DataDM)
         return;
+    if (FbEngine::stopRequested()) {
+        // No time for it now (logout, shutdown): offered at the next start.
+        if (Backup::dailyBackupDue(*DataDM))
+            Backup::setSkippedBackup(*DataDM, true);
+        return;
+    }
     try {
         TProgress progress(nullptr, QStringLiteral("Резервная копия"));
         Backup::autoBackup(*DataDM, QDate::currentDate(), progress.callback());
@@ -120,6 +127,23 @@ void backupAtExit()
                     QStringLiteral("Не удалось сделать ежедневную резервную копию.\n\n") + exceptionText(e),
                     QMessageBox::Warning);
     }
+}
+
+void offerSkippedBackup(QWidget *parent)
+{
+    if (!DataDM)
+        return;
+    try {
+        Backup::prepareFolder(Backup::folder(*DataDM));   // what a cut-off run left goes
+    } catch (const std::exception &) {
+        // the backup itself says why, when it is made
+    }
+    if (!Backup::skippedBackup(*DataDM))
+        return;
+    if (askOkCancel(parent, QStringLiteral("Резервная копия"),
+                    QStringLiteral("Ежедневная резервная копия при прошлом завершении работы не была сделана.\n\n"
+                                   "Сделать её сейчас?")))
+        backupNow(parent);
 }
 
 void setFileChooser(TFileChooser c) { chooser() = std::move(c); }

@@ -16,8 +16,11 @@ bool backupNow(QWidget *parent);
 // Asks for the backup file and whether to go on, closes every list window, restores.
 // True when the database was replaced.
 bool restoreNow(TMainFM *main);
-// At a normal end: at most one a day, the newest ten kept. Failures are shown.
+// At a normal end, before the end's time limit: at most one a day, the newest ten
+// kept, progress shown. Failures are shown; one cut off is offered at the next start.
 void backupAtExit();
+// At start-up: removes what a cut-off backup left and offers the skipped one.
+void offerSkippedBackup(QWidget *parent);
 
 // Answers the file dialog in place of a person (tests): the path, or empty to cancel.
 using TFileChooser = std::function<QString(QWidget *parent, const QString &folder)>;

@@ -240,7 +240,6 @@ void TMainFM::showEvent(QShowEvent *e)
 void TMainFM::FormShow()
 {
     DataDM->tConfig()->open();
-    actShowScript->setVisible(FDeveloperMode);
     setCaption();
 }
 
@@ -269,13 +268,16 @@ void TMainFM::applyUserRights()
     actRestore->setEnabled(admin);
     if (auto *check = findChild<QAction *>(QStringLiteral("actCheckDatabase")))
         check->setEnabled(admin);
+    // The console reads and writes everything, password digests included.
+    actShowScript->setVisible(FDeveloperMode && admin);
     if (!admin)
-        if (TfmBase *w = childOf(TUsersFM::staticMetaObject)) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-                sub->close();
-            else
-                w->close();
-        }
+        for (const QMetaObject *kind : {&TUsersFM::staticMetaObject, &TScriptFM::staticMetaObject})
+            if (TfmBase *w = childOf(*kind)) {
+                if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                    sub->close();
+                else
+                    w->close();
+            }
 }
 
 QList<TfmBase *> TMainFM::children() const
@@ -322,8 +324,8 @@ TfmBase *TMainFM::showChild(QAction *action)
         actShowUsers->setEnabled(false);
         return nullptr;
     }
-    // The console runs any SQL typed into it: developers only.
-    if (action == actShowScript && !FDeveloperMode)
+    // The console runs any SQL typed into it: developers who administer, only.
+    if (action == actShowScript && (!FDeveloperMode || !mayAdministerUsers(CurrentUserID)))
         return nullptr;
     if (TfmBase *existing = childOf(*it->windowClass)) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(existing->parentWidget())) {

@@ -258,6 +258,12 @@ QStringList backupsIn(const QString &folder)
     return files;   // oldest first: the names carry the time
 }
 
+QString beforeRestoreName(const QString &liveFile, const QDateTime &when)
+{
+    return liveFile + QLatin1Char('.') + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".before-restore");
+}
+
 } // namespace
 
 QString folder(const TDataDM &dm) { return dm.UserIniFolder + QStringLiteral("backup/"); }
@@ -269,6 +275,8 @@ QString fileName(const QDateTime &when)
 
 void backup(const TConnectionParams &database, const QString &file, const Progress &progress)
 {
+    // A backup holds the password digests: for the owner's eyes only.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     TService svc(database);
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
@@ -292,11 +300,13 @@ void backup(const TConnectionParams &database, const QString &file, const Progre
             QFile::remove(part);
             throw;
         }
+        QFile::setPermissions(part, ownerOnly);
     } else {
         // A server writes where it stands; "stdout" sends the backup here instead.
         QFile out(part);
         if (!out.open(QIODevice::WriteOnly))
             throw EDatabaseError(QStringLiteral("Не удалось создать файл %1: %2").arg(part, out.errorString()));
+        out.setPermissions(ownerOnly);
         svc.start(isc_action_svc_backup, [&](IXpbBuilder *spb, ThrowStatusWrapper *st) {
             spb->insertString(st, isc_spb_dbname, svc.databasePath().toUtf8().constData());
             spb->insertString(st, isc_spb_bkp_file, "stdout");
@@ -331,8 +341,7 @@ void backup(const TConnectionParams &database, const QString &file, const Progre
 QString makeBackup(TDataDM &dm, const Progress &progress)
 {
     const QString dir = folder(dm);
-    if (!QDir().mkpath(dir))
-        throw EDatabaseError(QStringLiteral("Не удалось создать папку %1").arg(dir));
+    prepareFolder(dir);
     QDateTime now = QDateTime::currentDateTime();
     QString file = dir + fileName(now);
     while (QFileInfo::exists(file)) {   // two within one second
@@ -341,18 +350,59 @@ QString makeBackup(TDataDM &dm, const Progress &progress)
     }
     // What the program wrote is in the backup: every call commits, nothing waits here.
     backup(dm.connectionParams(), file, progress);
+    setSkippedBackup(dm, false);   // a whole backup now stands
     return file;
 }
 
 QString autoBackup(TDataDM &dm, const QDate &today, const Progress &progress)
 {
-    const QString stamp = QStringLiteral("velmora-") + today.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-');
-    for (const QString &f : backupsIn(folder(dm)))
-        if (f.startsWith(stamp))
-            return {};
+    if (!dailyBackupDue(dm, today)) {
+        setSkippedBackup(dm, false);
+        return {};
+    }
+    prepareFolder(folder(dm));
+    setSkippedBackup(dm, true);   // stays when the run is cut off: offered at the next start
     const QString file = makeBackup(dm, progress);
     keepNewest(folder(dm), kKeep);
     return file;
+}
+
+bool dailyBackupDue(const TDataDM &dm, const QDate &today)
+{
+    const QString stamp = QStringLiteral("velmora-") + today.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-');
+    for (const QString &f : backupsIn(folder(dm)))
+        if (f.startsWith(stamp))
+            return false;
+    return true;
+}
+
+void prepareFolder(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        throw EDatabaseError(QStringLiteral("Не удалось создать папку %1").arg(dir));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &f : QDir(dir).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(dir).filePath(f));
+}
+
+namespace {
+QString skippedMark(const TDataDM &dm) { return folder(dm) + QStringLiteral("daily-backup.skipped"); }
+} // namespace
+
+bool skippedBackup(const TDataDM &dm) { return QFileInfo::exists(skippedMark(dm)); }
+
+void setSkippedBackup(const TDataDM &dm, bool skipped)
+{
+    if (!skipped) {
+        QFile::remove(skippedMark(dm));
+        return;
+    }
+    if (QFileInfo::exists(skippedMark(dm)))
+        return;
+    QDir().mkpath(folder(dm));
+    QFile f(skippedMark(dm));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + '\n');
 }
 
 void keepNewest(const QString &dir, int count)
@@ -413,11 +463,16 @@ void restore(TDataDM &dm, const QString &file, const Progress &progress)
     }
 
     // 3. The swap, with the connection closed; any failure puts the live file back.
-    const QString before = live.target + QStringLiteral(".before-restore");
+    // A crash between the two renames is mended at the next start.
+    QDateTime when = QDateTime::currentDateTime();
+    QString before = beforeRestoreName(live.target, when);
+    while (QFileInfo::exists(before)) {   // two within one second
+        when = when.addSecs(1);
+        before = beforeRestoreName(live.target, when);
+    }
     dm.closeDatasets();
     dm.db().disconnect();
     QString error;
-    QFile::remove(before);
     if (!QFile::rename(live.target, before)) {
         error = QStringLiteral("Не удалось переименовать %1").arg(live.target);
     } else if (!QFile::rename(fresh.target, live.target)) {
@@ -429,6 +484,81 @@ void restore(TDataDM &dm, const QString &file, const Progress &progress)
     dm.db().connect(live);
     if (!error.isEmpty())
         throw EDatabaseError(error + QStringLiteral("\n\nБаза данных не изменена."));
+    const QStringList kept = beforeRestoreFiles(live.target);
+    for (int i = 0; i < kept.size() - kKeep; ++i)
+        QFile::remove(kept.at(i));
+}
+
+QStringList beforeRestoreFiles(const QString &liveFile)
+{
+    const QFileInfo fi(liveFile);
+    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(fi.fileName()) +
+                                  QStringLiteral("\\.(\\d{8}-\\d{6}\\.)?before-restore$"));
+    QStringList stamped, plain;
+    for (const QString &f : fi.dir().entryList({fi.fileName() + QStringLiteral(".*before-restore")}, QDir::Files, QDir::Name)) {
+        const auto m = name.match(f);
+        if (!m.hasMatch())
+            continue;
+        (m.capturedLength(1) ? stamped : plain) << fi.dir().filePath(f);
+    }
+    return plain + stamped;   // the one of the old unstamped name is older than any stamped
+}
+
+namespace {
+
+// A file that attaches and reads as this program's database.
+bool wholeDatabase(const TConnectionParams &p)
+{
+    try {
+        TFbDatabase db;
+        db.connect(p);
+        const auto rows = db.select(QStringLiteral(
+            "select (select count(*) from CONFIG where PNAME = 'VERSION_INFO'), (select count(*) from USERS) "
+            "from RDB$DATABASE"));
+        const bool ok = !rows.isEmpty() && rows.first().first().toInt() > 0;
+        db.disconnect();
+        return ok;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString recoverInterruptedRestore(const TConnectionParams &live)
+{
+    const QString file = live.target;
+    const QString restoring = file + QStringLiteral(".restoring");
+    const QString shown = QDir::toNativeSeparators(file);
+    if (QFileInfo::exists(file)) {
+        if (!QFileInfo::exists(restoring))
+            return {};
+        // Cut off before the swap: the database was never touched.
+        QFile::remove(restoring);
+        return QStringLiteral("Восстановление из копии было прервано до замены базы данных. "
+                              "База данных не изменена:\n%1").arg(shown);
+    }
+    const QStringList before = beforeRestoreFiles(file);
+    if (QFileInfo::exists(restoring)) {
+        TConnectionParams p = live;
+        p.target = restoring;
+        if (wholeDatabase(p) && QFile::rename(restoring, file))
+            return QStringLiteral("Восстановление из копии было прервано при замене базы данных и теперь завершено: "
+                                  "база данных восстановлена из копии.%1")
+                .arg(before.isEmpty() ? QString()
+                                      : QStringLiteral("\nПрежняя база сохранена в файле\n") +
+                                            QDir::toNativeSeparators(before.last()));
+        if (before.isEmpty())
+            return {};   // nothing to go back to; the unusable file is left for a specialist
+        QFile::remove(restoring);
+    }
+    if (before.isEmpty())
+        return {};
+    if (!QFile::rename(before.last(), file))
+        return QStringLiteral("Восстановление из копии было прервано. Не удалось вернуть прежнюю базу данных из "
+                              "файла\n%1").arg(QDir::toNativeSeparators(before.last()));
+    return QStringLiteral("Восстановление из копии было прервано при замене базы данных и отменено: "
+                          "возвращена прежняя база данных\n%1").arg(shown);
 }
 
 } // namespace Backup

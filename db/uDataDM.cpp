@@ -1,4 +1,5 @@
 #include "db/uDataDM.h"
+#include "db/uBackup.h"
 
 #include "db/uFbEngine.h"
 #include "db/uScriptRunner.h"
@@ -138,14 +139,24 @@ TDataDM::Options TDataDM::optionsFromArguments(const QStringList &arguments)
     o.developerMode = isDeveloperModeArgument(arguments);
     // A shop that outgrows one machine names a server database as host:path here
     // (or in the environment); the embedded file stays the default.
-    const QString folder = withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
-                           QStringLiteral("Velmora/");
-    QSettings ini(folder + QStringLiteral("connection.ini"), QSettings::IniFormat);
+    QSettings ini(connectionSettingsFile(), QSettings::IniFormat);
     o.connection.target = qEnvironmentVariable("VELMORA_DB_TARGET", ini.value(QStringLiteral("Database/Target")).toString());
     o.connection.user = qEnvironmentVariable("VELMORA_DB_USER", ini.value(QStringLiteral("Database/User")).toString());
     o.connection.password =
         qEnvironmentVariable("VELMORA_DB_PASSWORD", ini.value(QStringLiteral("Database/Password")).toString());
     return o;
+}
+
+QString TDataDM::connectionSettingsFile()
+{
+    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("Velmora/connection.ini");
+}
+
+void TDataDM::logStartupWarning(const QString &text)
+{
+    qWarning("%s", qPrintable(text));
+    logUpgradeFailure(text);
 }
 
 void TDataDM::createDatasets()
@@ -267,9 +278,20 @@ void TDataDM::DataModuleCreate()
     // passes for a database, and the upgrade files it needs are still there.
     bool building = false;
     if (embedded) {
+        const QString recovered = Backup::recoverInterruptedRestore(params);
+        if (!recovered.isEmpty())
+            report(recovered);
+        if (FOptions.developerMode && !hasUpgradeFiles()) {
+            // Rebuilt from nothing, the shop's database would become an empty shell.
+            report(QStringLiteral("Режим разработчика пересоздаёт базу данных из файлов обновления, а их нет в "
+                                  "папке\r\n%1\r\nПрограмма закрывается; база данных не изменена.")
+                       .arg(QDir::toNativeSeparators(upgradeFolder())));
+            FInitFailed = FInitReported = true;
+            return;
+        }
         if (FOptions.developerMode && !removeForDeveloperMode())
             report(QStringLiteral("База данных открыта другой программой, поэтому в режиме разработчика "
-                                  "она не удалена:\r\n%1")
+                                  "она не пересоздана:\r\n%1")
                        .arg(QDir::toNativeSeparators(FullDBFileName)));
         if (!QFileInfo::exists(FullDBFileName)) {
             building = true;
@@ -370,12 +392,32 @@ bool TDataDM::removeForDeveloperMode()
     const QByteArray path = QFile::encodeName(FullDBFileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return true;   // nothing to delete
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        return true;   // nothing to put aside
+    bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Kept aside, never deleted: DEBUG given to the shop's own database loses nothing.
     if (free)
-        ::unlink(path.constData());
+        free = QFile::rename(FullDBFileName, developerModeCopyName(QDateTime::currentDateTime()));
     ::close(fd);
     return free;
+}
+
+QString TDataDM::developerModeCopyName(const QDateTime &when) const
+{
+    QDateTime at = when;
+    QString name;
+    do {
+        name = FullDBFileName + QLatin1Char('.') + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+               QStringLiteral(".debug");
+        at = at.addSecs(1);
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+bool TDataDM::hasUpgradeFiles() const
+{
+    return !QDir(upgradeFolder())
+                .entryList({QStringLiteral("script_tab*.sql"), QStringLiteral("script_proc*.sql")}, QDir::Files)
+                .isEmpty();
 }
 
 void TDataDM::discardBuiltDatabase()

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     // Reads the developer-mode switch and the connection settings the way the program does.
     static Options optionsFromArguments(const QStringList &arguments);
     static bool isDeveloperModeArgument(const QStringList &arguments);
+    // <user's data location>/Velmora/connection.ini: the server and its password.
+    static QString connectionSettingsFile();
+    // A line in the start-up log (upgrade.log of the data folder) and on the console.
+    void logStartupWarning(const QString &text);
 
     bool initFailed() const { return FInitFailed; }
     bool developerMode() const { return FOptions.developerMode; }
@@ -106,7 +111,9 @@ public:
 private:
     void DataModuleCreate();
     void createDatabaseFile();
-    bool removeForDeveloperMode();
+    bool removeForDeveloperMode();   // puts the file aside; false when another program has it
+    QString developerModeCopyName(const QDateTime &when) const;
+    bool hasUpgradeFiles() const;
     void discardBuiltDatabase();
     void checkReadable();
     // A marker the program keeps (and holds locked) while it runs: found unlocked at

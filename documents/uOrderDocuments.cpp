@@ -226,7 +226,12 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
                 std::rethrow_exception(failure);
         }
     } catch (const ERtfError &e) {
-        say(QStringLiteral("Ошибка создания документа Word \r\nERtfError ") + e.message());
+        // The fault is the template's: it is named, and half a document is not left to print.
+        QString text = e.message();
+        text.replace(target, QDir::toNativeSeparators(source));
+        say(QStringLiteral("Ошибка в шаблоне документа %1:\r\n%2").arg(QDir::toNativeSeparators(source), text));
+        QFile::remove(target);
+        return;
     } catch (const std::exception &e) {
         say(QStringLiteral("Ошибка создания документа Word \r\n") + exceptionClassName(e) + QLatin1Char(' ') +
             exceptionText(e));

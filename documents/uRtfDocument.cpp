@@ -166,6 +166,22 @@ int clearText(QVector<Tok> &toks, int from, int to)
         ++kept;
     }
     toks.erase(toks.begin() + kept, toks.begin() + to);
+    // A group whose text went has nothing left to format ({\uc1 …} of a value, {\b …}).
+    // Kept, every copied row would carry one more of them per cell than the row it
+    // was copied from, and documents would grow with the square of their rows.
+    for (int i = from; i < kept; ++i) {
+        if (toks.at(i).kind != Tok::Open || toks.at(i).hidden)
+            continue;
+        int j = i + 1;
+        while (j < kept && ((toks.at(j).kind == Tok::Ctrl && (toks.at(j).code == cUc || toks.at(j).code == cOther)) ||
+                            (toks.at(j).kind == Tok::Raw && (toks.at(j).raw == "\r" || toks.at(j).raw == "\n"))))
+            ++j;
+        if (j < kept && toks.at(j).kind == Tok::Close) {
+            toks.erase(toks.begin() + i, toks.begin() + j + 1);
+            kept -= j + 1 - i;
+            i = std::max(from - 1, i - 2);   // the enclosing group may be empty now too
+        }
+    }
     return kept;
 }
 

@@ -24,6 +24,22 @@ TFileChooser &chooser()
     return c;
 }
 
+// A spreadsheet takes a value beginning so for a formula, which it then runs.
+bool formulaLike(const QString &v)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !v.isEmpty() && starts.contains(v.at(0));
+}
+
+QString asText(const QString &v) { return formulaLike(v) ? QLatin1Char('\'') + v : v; }
+
+// A value gathered as text that reads as a plain number (a window's own figures).
+bool plainNumber(const QString &v)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d[\\d\\x{00A0} ]*([.,]\\d+)?$"));
+    return number.match(v).hasMatch();
+}
+
 QString cellText(const TDatasetModel *m, int row, int column)
 {
     const QModelIndex i = m->index(row, column);
@@ -40,8 +56,19 @@ QString cellText(const TDatasetModel *m, int row, int column)
     }
     case TColumnKind::Check:
         return i.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("Да") : QStringLiteral("Нет");
-    default:
-        return i.data(Qt::DisplayRole).toString();
+    default: {
+        const QVariant raw = i.data(RawValueRole);
+        const QString shown = i.data(Qt::DisplayRole).toString();
+        // Stored numbers and dates stay what they are; any text is shown as text.
+        switch (raw.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+            return shown;
+        default:
+            return asText(shown);
+        }
+    }
     }
 }
 
@@ -95,7 +122,7 @@ QByteArray toCsv(const QVector<QStringList> &cells)
     for (const QStringList &line : cells) {
         QStringList fields;
         for (const QString &v : line)
-            fields << quoted(v);
+            fields << quoted(plainNumber(v) ? v : asText(v));
         out += fields.join(QLatin1Char(';')).toUtf8();
         out += "\r\n";
     }

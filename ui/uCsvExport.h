@@ -17,7 +17,10 @@ namespace CsvExport {
 // per row the filter shows, in the shown order; group rows are left out. Values as
 // shown, but money without digit grouping and check boxes as "Да"/"Нет".
 QVector<QStringList> gridCells(const TGridView *view);
-// The file's bytes; values with ";", quotes or line breaks are quoted.
+// The file's bytes; values with ";", quotes or line breaks are quoted. A value a
+// spreadsheet would take for a formula (=, +, -, @, tab, CR first) gets a leading
+// apostrophe and so reads as text; plain numbers stay numbers. gridCells does the
+// same by the stored type, so a text "-5" stays text there.
 QByteArray toCsv(const QVector<QStringList> &cells);
 // Writes the grid whole or not at all; false with a Russian text in *error.
 bool exportToFile(const TGridView *view, const QString &path, QString *error);

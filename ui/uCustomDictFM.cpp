@@ -27,6 +27,21 @@
 namespace {
 const QDateTime kNullDate(QDate(1900, 1, 1), QTime(0, 0));
 
+// Kopecks stay exact and the engine takes the sum: at most this many digits before the comma.
+constexpr int kMoneyDigits = 13;
+
+bool moneyTooLarge(const QString &text)
+{
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+            break;
+        if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    }
+    return digits > kMoneyDigits;
+}
+
 bool parseMoney(const QString &text, QVariant &out)
 {
     if (text.trimmed().isEmpty()) {
@@ -34,7 +49,7 @@ bool parseMoney(const QString &text, QVariant &out)
         return true;
     }
     TMoney amount;
-    if (!TMoney::parse(text, amount))
+    if (!TMoney::parse(text, amount) || moneyTooLarge(text))
         return false;
     out = amount.toVariant();
     return true;
@@ -493,8 +508,12 @@ bool TCustomDictFM::validate(QString &message)
         const QString caption = b.field.caption.isEmpty() ? b.field.fieldName : b.field.caption;
         switch (b.kind) {
         case TEditorKind::Money:
-            message = QStringLiteral("Неверная сумма «%1» в поле «%2».\r\nВведите число, не более двух знаков после запятой.")
-                          .arg(text, caption);
+            message = moneyTooLarge(text)
+                          ? QStringLiteral("Слишком большая сумма «%1» в поле «%2».\r\nДопустимо не более %3 цифр до запятой.")
+                                .arg(text, caption)
+                                .arg(kMoneyDigits)
+                          : QStringLiteral("Неверная сумма «%1» в поле «%2».\r\nВведите число, не более двух знаков после запятой.")
+                                .arg(text, caption);
             break;
         case TEditorKind::Date:
         case TEditorKind::DateTime:
@@ -532,11 +551,13 @@ bool TCustomDictFM::save()
         const int fi = Dataset->fieldIndex(fields[i].fieldName);
         const int limit = fi >= 0 ? Dataset->fields()[fi].maxChars : 0;
         const QVariant &v = DataArray.at(i);
-        if (limit <= 0 || v.typeId() != QMetaType::QString || v.toString().size() <= limit)
+        // Counted as the database counts: by characters, an emoji being one.
+        const qsizetype chars = v.typeId() == QMetaType::QString ? v.toString().toUcs4().size() : 0;
+        if (limit <= 0 || chars <= limit)
             continue;
         ExecuteError = QStringLiteral("Слишком длинный текст в поле «%1»: %2 знаков, допустимо не более %3.")
                            .arg(fields[i].caption.isEmpty() ? fields[i].fieldName : fields[i].caption)
-                           .arg(v.toString().size())
+                           .arg(chars)
                            .arg(limit);
         showMessage(this, QStringLiteral("Ошибка"), ExecuteError, QMessageBox::Warning);
         if (QWidget *ed = editorOf(fields[i].fieldName))

@@ -89,14 +89,36 @@ TEST_F(MainWindowTest, CaptionNamesTheUser)
     EXPECT_EQ(open().windowTitle(), QStringLiteral("Шиномонтаж [Администратор]"));
 }
 
-TEST_F(MainWindowTest, ScriptConsoleOnlyInDeveloperMode)
+TEST_F(MainWindowTest, ScriptConsoleOnlyInDeveloperModeAndOnlyForAdministrators)
 {
-    for (bool developer : {false, true}) {
-        TMainFM &m = open(developer);
-        EXPECT_EQ(m.actShowScript->isVisible(), developer);
-        EXPECT_EQ(m.showChild(m.actShowScript) != nullptr, developer);
+    const int clerk = addUser(QStringLiteral("Кассир"), 2);
+    const int admin = addUser(QStringLiteral("Старший"), 1);
+    const struct {
+        bool developer;
+        int user;
+        bool console;
+    } cases[] = {{false, 1, false}, {true, 1, true}, {true, admin, true}, {true, clerk, false}, {false, clerk, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "developer " << c.developer << ", user " << c.user);
+        TMainFM &m = open(c.developer, c.user, QStringLiteral("Кто-то"));
+        EXPECT_EQ(m.actShowScript->isVisible(), c.console);
+        EXPECT_EQ(m.showChild(m.actShowScript) != nullptr, c.console);
         main.reset();
     }
+}
+
+// An administrator's console goes when a clerk logs in on the same window.
+TEST_F(MainWindowTest, TheConsoleClosesWhenTheUserIsNoLongerAnAdministrator)
+{
+    const int clerk = addUser(QStringLiteral("Кассир"), 2);
+    TMainFM &m = open(true);
+    ASSERT_NE(m.showChild(m.actShowScript), nullptr);
+    CurrentUserID = clerk;
+    m.setCaption();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m.childOf(TScriptFM::staticMetaObject), nullptr);
+    EXPECT_FALSE(m.actShowScript->isVisible());
 }
 
 TEST_F(MainWindowTest, OneWindowPerKindAndAFreshOneAfterClosing)

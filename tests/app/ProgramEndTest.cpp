@@ -4,6 +4,8 @@
 // for the next program at once.
 #include "tests/common/TestDb.h"
 
+#include "db/uBackup.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -296,4 +298,52 @@ TEST_F(ProgramEndTest, EndingInTheMiddleOfAStepCommitsNothingOfIt)
         expectFileFree();
     }
     hold.clear();
+}
+
+// The day's backup of a database whose backup takes longer than the end of the
+// program may: made at the end all the same, whole, with nothing half-written left
+// and for the owner's eyes only.
+TEST_F(ProgramEndTest, TheDailyBackupOfAGrownDatabaseIsWholeAtTheEnd)
+{
+    installDatabase();
+    constexpr int kRows = 500000;
+    {
+        TFbDatabase db;
+        db.connect({dbFile(), {}, {}});
+        db.execute(QStringLiteral("CREATE TABLE GROWN (ID INTEGER, S VARCHAR(1000), N DOUBLE PRECISION)"));
+        db.commit();
+        db.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                  "INSERT INTO GROWN VALUES (:I, LPAD(:I, 300, 'x'), :I * 1.5); I = I + 1; END END")
+                       .arg(kRows));
+        db.commit();
+    }
+    // How long its backup takes by itself: more than the end's time limit (10 s).
+    QElapsedTimer t;
+    t.start();
+    Backup::backup({dbFile(), {}, {}}, dir.filePath(QStringLiteral("timing.fbk")));
+    reportTime("backup of the grown database alone", t.elapsed());
+    QFile::remove(dir.filePath(QStringLiteral("timing.fbk")));
+
+    const QString backups = data() + QStringLiteral("backup/");
+    QDir().mkpath(backups);
+    QFile(backups + QStringLiteral("velmora-20260101-120000.fbk.part")).open(QIODevice::WriteOnly);   // a cut-off run's
+    start(true);   // the snapshot run closes the main window as a person would
+    t.start();
+    ASSERT_TRUE(program.waitForFinished(240000)) << "still running after 4 minutes";
+    reportTime("from start to the end of the program", t.elapsed());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << "cut off by the end's time limit";
+    const QStringList made = QDir(backups).entryList({QStringLiteral("velmora-*")}, QDir::Files);
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    EXPECT_TRUE(made.first().endsWith(QStringLiteral(".fbk")));
+    EXPECT_FALSE(QFile::exists(backups + QStringLiteral("daily-backup.skipped")));
+    EXPECT_EQ(QFile::permissions(backups) & 0x7077, QFileDevice::Permissions(0x7000)) << "rwx------";
+    EXPECT_EQ(QFile::permissions(backups + made.first()) & 0x7077, QFileDevice::Permissions(0x6000)) << "rw-------";
+
+    // Whole: it restores, every row there.
+    const QString back = dir.filePath(QStringLiteral("back.fdb"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), backups + made.first(), back}), 0);
+    TFbDatabase restored;
+    restored.connect({back, {}, {}});
+    EXPECT_EQ(restored.select(QStringLiteral("select count(*), max(ID) from GROWN")).value(0), QVariantList({kRows, kRows - 1}));
 }

@@ -2,6 +2,9 @@
 #include "db/uValidate.h"
 
 #include "db/uScriptRunner.h"
+#include "db/uUnitOfWork.h"
+
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
@@ -157,6 +160,63 @@ TEST_F(StartupTest, DeveloperModeRebuildsTheSameDatabaseAndKeepsTheFiles)
     EXPECT_EQ(first.size(), 2);
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("LOCAL_ONLY")), QString());
     EXPECT_EQ(left().size(), 2);
+}
+
+// The shop's own database given DEBUG: rebuilt as always, the old file kept aside whole.
+TEST_F(StartupTest, DeveloperModeKeepsTheReplacedDatabaseAsideWithATimeStamp)
+{
+    marker(QStringLiteral("script_tab001.sql"));
+    marker(QStringLiteral("script_proc001.sql"));
+    {
+        TDataDM dm(options(true));
+        TUnitOfWork work(dm.db());
+        dm.db().execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < 5000) do begin "
+                                       "insert into CONFIG (PNAME, PVALUE) values ('WORK' || :i, 'данные ' || :i); "
+                                       "i = i + 1; end end"));
+        work.commit();
+    }
+    TDataDM dm(options(true));
+    ASSERT_FALSE(dm.initFailed());
+    EXPECT_EQ(dm.db().select(QStringLiteral("select count(*) from CONFIG where PNAME starting with 'WORK'")).value(0).value(0).toInt(), 0);
+    const QStringList aside = QDir(app() + QStringLiteral("db")).entryList({QStringLiteral("database.fdb.*.debug")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside.first().contains(QRegularExpression(QStringLiteral("^database\\.fdb\\.\\d{8}-\\d{6}\\.debug$"))));
+    TFbDatabase old;
+    old.connect({app() + QStringLiteral("db/") + aside.first(), {}, {}});
+    EXPECT_EQ(old.select(QStringLiteral("select count(*), max(PVALUE) from CONFIG where PNAME starting with 'WORK'")).value(0),
+              QVariantList({5000, QStringLiteral("данные 999")}));
+}
+
+// Upgrade files already used (an installed program): DEBUG would leave a shell; it refuses instead.
+TEST_F(StartupTest, DeveloperModeWithoutUpgradeFilesRefusesAndTouchesNothing)
+{
+    marker(QStringLiteral("script_tab001.sql"));
+    marker(QStringLiteral("script_proc001.sql"));
+    {
+        TDataDM dm(options());
+        dm.SetConfigString(QStringLiteral("SHOP"), QStringLiteral("данные"));
+    }
+    ASSERT_TRUE(left().isEmpty());
+    auto files = [this] {
+        QStringList out;
+        for (const QFileInfo &fi : QDir(app() + QStringLiteral("db")).entryInfoList(QDir::Files, QDir::Name))
+            out << fi.fileName() + QLatin1Char(':') + QString::number(fi.size()) + QLatin1Char(':') +
+                       fi.lastModified().toString(Qt::ISODateWithMs);
+        return out;
+    };
+    const QStringList before = files();
+    {
+        TDataDM dm(options(true));
+        EXPECT_TRUE(dm.initFailed());
+        ASSERT_EQ(reported.size(), 1) << reported.join('|').toStdString();
+        EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Режим разработчика пересоздаёт базу данных из файлов "
+                                                          "обновления, а их нет в папке")))
+            << reported[0].toStdString();
+        EXPECT_FALSE(dm.db().connected());
+    }
+    EXPECT_EQ(files(), before);
+    TDataDM dm(options());
+    EXPECT_EQ(dm.GetConfigString(QStringLiteral("SHOP")), QStringLiteral("данные"));
 }
 
 TEST_F(StartupTest, BrokenUpgradeFileIsReportedLoggedKeptAndStopsTheRun)
@@ -484,11 +544,14 @@ TEST_F(ProcessTest, DeveloperModeKeepsADatabaseAnotherProgramHasOpen)
     QStringList reported;
     o.reportError = [&](const QString &t) { reported << t; };
     o.developerMode = true;
+    QDir().mkpath(o.programFolder + QStringLiteral("scripts"));   // something to rebuild from
+    for (const QString &f : QDir(TestDb::scriptsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files))
+        QFile::copy(TestDb::scriptsFolder() + f, o.programFolder + QStringLiteral("scripts/") + f);
     {
         TDataDM dm(o);
         EXPECT_TRUE(dm.initFailed());
         ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
-        EXPECT_TRUE(reported[0].contains(QStringLiteral("не удалена"))) << reported[0].toStdString();
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("не пересоздана"))) << reported[0].toStdString();
         EXPECT_TRUE(reported[0].contains(QDir::toNativeSeparators(o.appDataFolder + QStringLiteral("db/database.fdb"))));
         EXPECT_EQ(reported[1], QString::fromUtf8(E1001Text));
     }

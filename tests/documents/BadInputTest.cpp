@@ -24,7 +24,7 @@ void writeFile(const QString &path, const QByteArray &data)
 TEST_F(DocFixture, BadInputGivesItsMessageAndTouchesNothingElse)
 {
     const QString out = QStringLiteral("%OUT%");   // the output path of the case's own program folder
-    const QString wordError = QStringLiteral("Ошибка создания документа Word \r\nERtfError ");
+    const QString wordError = QStringLiteral("Ошибка в шаблоне документа %TPL%:\r\n");
     struct Case {
         const char *name;
         std::function<int()> setUp;
@@ -74,19 +74,28 @@ TEST_F(DocFixture, BadInputGivesItsMessageAndTouchesNothingElse)
              writeFile(prog() + "templates/schet.dot", kOneTable);
              return makeOrder("Иванов", {{"Услуга", 100, 20, 1}});
          },
-         wordError + "Запрошенный элемент коллекции не существует: таблица 2, в документе таблиц 1", true},
+         wordError + "Запрошенный элемент коллекции не существует: таблица 2, в документе таблиц 1", false},
         {"services table with too few columns",
          [this] {
              writeFile(prog() + "templates/schet.dot", kFiveColumns);
              return makeOrder("Иванов", {{"Услуга", 100, 20, 1}, {"Другая", 100, 20, 1}});
          },
-         wordError + "Запрошенный элемент коллекции не существует: ячейка 6 строки 2, в строке ячеек 5", true},
+         wordError + "Запрошенный элемент коллекции не существует: ячейка 6 строки 2, в строке ячеек 5", false},
+        {"truncated template",
+         [this] {
+             QFile t(prog() + "templates/schet.dot");
+             const QByteArray whole = t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+             t.close();
+             writeFile(prog() + "templates/schet.dot", whole.left(whole.size() / 2));
+             return makeOrder("Иванов", {{"Услуга", 100, 20, 1}});
+         },
+         wordError + "Документ RTF повреждён: не закрыта фигурная скобка", false},
         {"template that is no RTF",
          [this] {
              writeFile(prog() + "templates/schet.dot", "PK\x03\x04 a binary file");
              return makeOrder("Иванов", {{"Услуга", 100, 20, 1}});
          },
-         wordError + "Файл " + out + " не является документом RTF", true},
+         wordError + "Файл %TPL% не является документом RTF", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +108,8 @@ TEST_F(DocFixture, BadInputGivesItsMessageAndTouchesNothingElse)
             return t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
         }();
         make(id, "schet");
-        EXPECT_EQ(messages, QStringList({QString(c.message).replace("%OUT%", out)}));
+        EXPECT_EQ(messages, QStringList({QString(c.message).replace("%OUT%", out).replace(
+                                "%TPL%", QDir::toNativeSeparators(prog() + "templates/schet.dot"))}));
         // the output file and the doc folder are the print's own
         auto own = [](const QString &f) { return f.startsWith("doc/schetA-001.rtf:") || f == "doc:4096"; };
         QStringList after = files(prog()), expected = before;

@@ -234,3 +234,27 @@ TEST_F(DocFixture, PrintingLeavesTheListsOtherWindowsShowAsTheyWere)
         EXPECT_EQ(now.param, before[i].param) << shown[i].list;
     }
 }
+
+// Every added row is one row's worth of bytes: a long order's documents stay small
+// enough to open at once.
+TEST_F(DocFixture, AThousandLineOrderMakesDocumentsUnderTwoMegabytes)
+{
+    QList<Line> lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines << Line{QStringLiteral("Услуга шиномонтажа № %1 (комплект колёс)").arg(i), 100.0 + i, 20, 1 + i % 3};
+    const int id = makeOrder(QStringLiteral("Иванов И.И."), lines);
+    for (const TDocKind &k : docKinds()) {
+        SCOPED_TRACE(k.kind.toStdString());
+        make(id, k.kind);
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        const QString path = docPath(k.kind);
+        EXPECT_LT(QFileInfo(path).size(), 2 * 1024 * 1024);
+        std::printf("%s: %lld bytes\n", qPrintable(k.kind), (long long)QFileInfo(path).size());
+        // kept for a look in an office program, when asked for
+        if (const QString keep = qEnvironmentVariable("VELMORA_KEEP_DOCUMENTS"); !keep.isEmpty())
+            QFile::copy(path, QDir(keep).filePath(QFileInfo(path).fileName()));
+        auto doc = read(path);
+        TRtfTable t = doc->table(k.table);
+        EXPECT_EQ(t.cellText(t.rowCount(), 2), QStringLiteral("Услуга шиномонтажа № 1000 (комплект колёс)"));
+    }
+}

@@ -216,6 +216,45 @@ TEST_F(UiTest, FailedSaveKeepsTheCardOpenWithTheInput)
     EXPECT_FALSE(ds->modified());
 }
 
+// An emoji is one character to the database, as to the user.
+TEST_F(UiTest, TextLengthIsCountedInCharactersAsTheDatabaseCountsThem)
+{
+    TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+    Book b(ds, QStringLiteral("spRoles"));
+    QString full;
+    for (int i = 0; i < 32; ++i)
+        full += QString::fromUcs4(U"\U0001F697");   // the column holds 32 characters
+    const QString over = full + QString::fromUcs4(U"\U0001F697");
+    // An emoji arrives as one key press, both halves of its UTF-16 pair together.
+    auto replaceText = [](QLineEdit *e, const QString &text) {
+        e->setFocus();
+        e->selectAll();
+        for (const char32_t cp : text.toUcs4()) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&cp, 1));
+            QApplication::sendEvent(e, &press);
+        }
+    };
+
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    QString error;
+    answers = {QMessageBox::Cancel};
+    onNextDialog([&](TCustomDictFM *card) { replaceText(lineOf(card, "ROLE_NAME"), over); closeCard(card, Close::OkButton); });
+    onNextDialog([&](TCustomDictFM *card) {
+        error = card->ExecuteError;
+        closeCard(card, Close::Escape);
+    });
+    b.frame->actEdit->trigger();
+    EXPECT_EQ(error, QStringLiteral("Слишком длинный текст в поле «ROLE_NAME»: 33 знаков, допустимо не более 32."));
+
+    messages.clear();
+    answers.clear();
+    ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+    onNextDialog([&](TCustomDictFM *card) { replaceText(lineOf(card, "ROLE_NAME"), full); closeCard(card, Close::OkButton); });
+    b.frame->actEdit->trigger();
+    EXPECT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select ROLE_NAME from ROLES where ID = 2")).toString(), full);
+}
+
 TEST_F(UiTest, BadValuesInEditorsAreNamedAndNothingIsStored)
 {
     db().execute(QStringLiteral("insert into SERV (SERV_NAME, PRICE, DURATION) values ('Балансировка', 500, 30)"));
@@ -231,6 +270,9 @@ TEST_F(UiTest, BadValuesInEditorsAreNamedAndNothingIsStored)
     const Case cases[] = {
         {"PRICE", "abc", "Неверная сумма «abc» в поле «PRICE».", "1 234,5", "PRICE", 1234.5},
         {"PRICE", "12,345", "Неверная сумма «12,345» в поле «PRICE».", "12.34", "PRICE", 12.34},
+        {"PRICE", "12345678901234567890123456789012345678901",
+         "Слишком большая сумма «12345678901234567890123456789012345678901» в поле «PRICE».", "1000000",
+         "PRICE", 1000000},
         {"DURATION", "полчаса", "Неверное число «полчаса» в поле «DURATION».", "45", "DURATION", 45},
     };
     for (const Case &c : cases) {

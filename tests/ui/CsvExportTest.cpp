@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -182,4 +183,75 @@ TEST_F(CsvExportTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft)
     chosen.clear();   // a cancelled dialog writes nothing and says nothing
     frame->actExportCsv->trigger();
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// Texts a spreadsheet would take for formulas are written so that it shows them as
+// text; stored numbers stay numbers. LibreOffice's own file of what it opened says
+// the type of every cell.
+TEST_F(CsvExportTest, FormulaLikeTextsOpenAsTextAndNumbersStayNumbers)
+{
+    TfmBase own;
+    auto *grid = new TGridFrame(own.pnlMain);
+    own.pnlMain->layout()->addWidget(grid);
+    grid->setDataset(dm().addDataset(
+        QStringLiteral("spCsvFormulaOpen"),
+        QStringLiteral("select 1 as ID, cast('=1+1' as varchar(60)) as NAME, -5 as CNT from RDB$DATABASE "
+                       "union all select 2, '+7 900', 7 from RDB$DATABASE "
+                       "union all select 3, '-5', -1 from RDB$DATABASE union all select 4, '@x', 0 from RDB$DATABASE "
+                       "union all select 5, '=HYPERLINK(\"http://example.com\";\"Нажми\")', 3 from RDB$DATABASE "
+                       "union all select 6, ascii_char(9) || '=1', 4 from RDB$DATABASE "
+                       "union all select 7, 'Иванов', 5 from RDB$DATABASE")));
+    grid->Refresh();
+    grid->GridView->sortByColumn(grid->columnOf(QStringLiteral("ID")), Qt::AscendingOrder);
+    chosen = dir.filePath(QStringLiteral("formulas.csv"));
+    grid->actExportCsv->trigger();
+    ASSERT_TRUE(messages.empty()) << texts().join('\n').toStdString();
+
+    QTemporaryDir profile;
+    QProcess lo;
+    lo.start(QStringLiteral("soffice"),
+             {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+              QStringLiteral("--infilter=CSV:59,34,76,1,,1049"), QStringLiteral("--convert-to"), QStringLiteral("fods"),
+              QStringLiteral("--outdir"), dir.filePath(QStringLiteral("lo")), chosen});
+    ASSERT_TRUE(lo.waitForFinished(180000));
+    QFile back(dir.filePath(QStringLiteral("lo/formulas.fods")));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
+    // Each data row's cells as "type:shown text".
+    QVector<QStringList> rows;
+    QXmlStreamReader xml(&back);
+    QString type, text;
+    bool inText = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("table-row"))
+            rows << QStringList();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("table-cell")) {
+            type = xml.attributes().value(QStringLiteral("office:value-type")).toString();
+            text.clear();
+            if (xml.attributes().hasAttribute(QStringLiteral("table:formula")))
+                type = QStringLiteral("formula");
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("p"))
+            inText = true;
+        else if (xml.isEndElement() && xml.name() == QLatin1String("p"))
+            inText = false;
+        else if (xml.isCharacters() && inText)
+            text += xml.text();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("tab"))
+            text += QLatin1Char('\t');
+        else if (xml.isStartElement() && xml.name() == QLatin1String("s"))
+            text += QString(qMax(1, xml.attributes().value(QStringLiteral("text:c")).toInt()), QLatin1Char(' '));
+        else if (xml.isEndElement() && xml.name() == QLatin1String("table-cell") && !rows.isEmpty() && !type.isEmpty())
+            rows.last() << type + QLatin1Char(':') + text;
+    }
+    const QVector<QStringList> want{
+        {"string:NAME", "string:CNT"},
+        {"string:'=1+1", "float:-5"},
+        {"string:'+7 900", "float:7"},
+        {"string:'-5", "float:-1"},
+        {"string:'@x", "float:0"},
+        {"string:'=HYPERLINK(\"http://example.com\";\"Нажми\")", "float:3"},
+        {"string:'\t=1", "float:4"},
+        {"string:Иванов", "float:5"},
+    };
+    EXPECT_TRUE(rows.mid(0, want.size()) == want) << shown(rows);
 }
