@@ -56,6 +56,8 @@ public:
     ~TCustomDictFM() override;
 
     QString FProcName;
+    // The procedure set whose row the card edits ("spOrders"), when a list's frame opened it.
+    QString SetName;
     bool FEditMode = false;
     QVariantList DataArray;
     QPointer<TGridView> GridView;
@@ -88,6 +90,12 @@ public:
     QWidget *editorOf(const QString &fieldName) const;
     // True when the user changed something not yet saved.
     bool dataChanged() const;
+
+    // The save's answer when another workstation changed the row since the card read it.
+    static const QString RowChangedCaption;
+    static const QString RowChangedText;
+    static const QString RowChangedHint;
+    static const QString RowGoneHint;
 
 protected:
     virtual void CreateControls() = 0;
@@ -123,6 +131,12 @@ private:
     };
     void editorChanged(TBoundEditor &b);
     bool validate(QString &message);
+    // The columns that another workstation changed since the card read the row and
+    // that this save would put back; their stored values in stored.
+    QVector<int> changedElsewhere(const QVariantList &stored) const;
+    QString storedValueText(int column, const QVariant &value) const;
+    // The row as read when the card was shown: what "unchanged" means on save.
+    QVariantList FLoadedRow;
     QVector<TBoundEditor> FEditors;
     bool FLoading = false;
 };
