@@ -36,13 +36,13 @@ TEST_F(LeftBehindTest, EndedWorkstationsRowsGoAndAnOrderWithPaymentsIsKeptAndNam
         int id;
         bool ended;     // the workstation that began it has ended
         bool sameUser;  // begun under this database user
-        bool gone;
+        bool blank;     // nothing keeps it once judged
     } cases[] = {
         {"spOrders", NewRows::begin(db(), dm().Query(), "spOrders"), true, true, true},
         {"spCust", NewRows::begin(db(), dm().Query(), "spCust"), true, true, true},
         {"spOrders", paidOrder, true, true, false},
-        {"spOrders", NewRows::begin(db(), dm().Query(), "spOrders"), false, true, false},
-        {"spOrders", NewRows::begin(db(), dm().Query(), "spOrders"), true, false, false},
+        {"spOrders", NewRows::begin(db(), dm().Query(), "spOrders"), false, true, true},
+        {"spOrders", NewRows::begin(db(), dm().Query(), "spOrders"), true, false, true},
     };
     const QString user = scalar("select CURRENT_USER from RDB$DATABASE").toString();
     for (const auto &c : cases)
@@ -50,16 +50,18 @@ TEST_F(LeftBehindTest, EndedWorkstationsRowsGoAndAnOrderWithPaymentsIsKeptAndNam
                      {c.ended ? 1 : 0, c.sameUser ? user : QStringLiteral("ANOTHER"), c.set, c.id});
     db().commit();
 
+    // SYSDBA (the embedded user here) sees every workstation and so judges every row.
+    const bool seesAll = user.trimmed() == QLatin1String("SYSDBA");
     const QStringList told = NewRows::clearLeftBehind(db());
 
     const QString tables[] = {"ORDERS", "CUST"};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.set) + " " + std::to_string(c.id));
         const QString table = QString::fromLatin1(c.set) == "spCust" ? tables[1] : tables[0];
-        EXPECT_EQ(count("select count(*) from " + table + " where ID = ?", {c.id}), c.gone ? 0 : 1);
+        const bool judged = c.ended && (c.sameUser || seesAll);
+        EXPECT_EQ(count("select count(*) from " + table + " where ID = ?", {c.id}), judged && c.blank ? 0 : 1);
         // a row judged is forgotten either way; one of a workstation still running is not
-        EXPECT_EQ(count("select count(*) from NEW_ROWS where SET_NAME = ? and ROW_ID = ?", {c.set, c.id}),
-                  c.ended && c.sameUser ? 0 : 1);
+        EXPECT_EQ(count("select count(*) from NEW_ROWS where SET_NAME = ? and ROW_ID = ?", {c.set, c.id}), judged ? 0 : 1);
     }
     ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
     EXPECT_TRUE(told[0].contains(paidNum)) << told[0].toStdString();
