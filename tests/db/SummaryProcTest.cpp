@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -264,12 +265,17 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
     // everything delivered after the second procedure file
-    const QStringList later{"script_tab004.sql", "script_proc003.sql", "script_proc004.sql"};
+    QStringList later;
+    QString newest;
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
-        if (!later.contains(f)) {
+        const QString number = f.section('_', 1).remove("tab").remove("proc").remove(".sql");
+        if (f.startsWith("script_proc"))
+            newest = std::max(newest, number);
+        if (number > "002")
+            later << f;
+        else
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
-        }
     }
 
     TDataDM::Options o;
@@ -298,7 +304,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "004");
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), newest);
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "

@@ -77,7 +77,8 @@ TEST_F(StoredRowTest, AnotherWritersChangeStopsTheSaveOnlyWhereItWouldBeUndone)
         }
         EXPECT_EQ(stored("PHONES", id).toString(), QString::fromLatin1(c.phonesAfter));
         EXPECT_EQ(stored("COMMENT", id).toString(), c.asked ? QString() : QStringLiteral("мой"));
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(asked.value(0).contains(QStringLiteral("333"))) << asked.value(0).toStdString();
+        }
     }
 }
