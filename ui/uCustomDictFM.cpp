@@ -557,7 +557,7 @@ bool TCustomDictFM::save()
             showErrorText(this, ExecuteError);
             return false;
         }
-        // Nothing was written; the user decides with no transaction waiting on them.
+        // Nothing of the unit was written; the question comes after it, not inside it.
         ExecuteError = RowChangedText;
         if (gone) {
             showMessage(this, RowChangedCaption, RowChangedText + QStringLiteral(": запись удалена.\r\n") + RowGoneHint,
