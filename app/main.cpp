@@ -27,6 +27,9 @@ int main(int argc, char *argv[])
         box.setDetailedText(details);
         box.exec();
     };
+    options.reportNotice = [](const QString &text) {
+        QMessageBox::information(nullptr, QStringLiteral("Шиномонтаж"), text);
+    };
     auto dm = std::make_unique<TDataDM>(options);
     if (dm->initFailed())
         return 1;

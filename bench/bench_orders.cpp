@@ -100,8 +100,23 @@ void BM_OrdServOpen_OneOrder(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// What a card's save reads first: one order as the journal's list has it, as stored now.
+void BM_OrdersOpen_OneRowAsStored(benchmark::State &state)
+{
+    TListDataset *ds = dm().dataset(QStringLiteral("spOrdersOpen"));
+    ds->open();
+    const QVariant id = ds->value(ds->rowCount() / 2, QStringLiteral("ID"));
+    for (auto _ : state) {
+        const QVariantList row = ds->readRow(QStringLiteral("ID"), id);
+        if (row.isEmpty())
+            state.SkipWithError("order not found");
+        benchmark::DoNotOptimize(row);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OrdersOpen_OneRowAsStored)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_OrdersOpen_ListDataset)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_OrdersOpen_RawSelect)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_OrdersOpen_EngineOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "db/uDataDM.h"
 #include "db/uBackup.h"
+#include "db/uNewRows.h"
 
 #include "db/uFbEngine.h"
 #include "db/uScriptRunner.h"
@@ -166,6 +167,9 @@ void TDataDM::createDatasets()
                    d.update ? QString::fromLatin1(d.update) : QString(), d.dataSource);
     FConfig = addDataset(QStringLiteral("tConfig"), QStringLiteral("select * from spConfigOpen"),
                          QStringLiteral("update CONFIG set PVALUE = :PVALUE where ID = :OLD_ID"), true);
+    // Worked out from orders and payments, never written by a card.
+    dataset(QStringLiteral("spEmplsOpen"))->setComputedColumns({QStringLiteral("DEBT")});
+    dataset(QStringLiteral("spOrdersOpen"))->setComputedColumns({QStringLiteral("SYS_GOSNUM_EDIT")});
     // The employees offered for an order's service line are those of the line's service.
     FOrdServEmpls = new TMasterLink(dataset(QStringLiteral("spOrdServOpen")), QStringLiteral("SYS_ID_SERV"),
                                     dataset(QStringLiteral("spGetEmployeeByService")), QStringLiteral("ID_SERV"), this);
@@ -345,6 +349,27 @@ void TDataDM::DataModuleCreate()
     // can have the engine validate the file at any time.
     if (!FInitFailed && previousRunEndedUncleanly())
         checkReadable();
+    if (!FInitFailed)
+        clearLeftBehindRows();
+}
+
+void TDataDM::clearLeftBehindRows()
+{
+    // New rows of workstations that ended without "Принять" or "Отмена". Not being
+    // able to is no reason to refuse the start: they are tried again next time.
+    QStringList kept;
+    try {
+        kept = NewRows::clearLeftBehind(FDb);
+    } catch (const std::exception &e) {
+        qWarning("%s", qPrintable(errorMessage(e)));
+        return;
+    }
+    for (const QString &text : std::as_const(kept)) {
+        if (FOptions.reportNotice)
+            FOptions.reportNotice(text);
+        else
+            qInfo("%s", qPrintable(text));
+    }
 }
 
 bool TDataDM::previousRunEndedUncleanly()

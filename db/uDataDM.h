@@ -31,6 +31,9 @@ public:
         // gets the text alone.
         std::function<void(const QString &text, const QString &details)> reportStartupFailure;
         QString configScriptFile;   // empty: the built-in configuration script
+        // Tells the user something worth knowing at start-up that is not a failure
+        // (an unfinished order kept); without it the text goes to the log.
+        std::function<void(const QString &)> reportNotice;
     };
 
     explicit TDataDM(const Options &options, QObject *parent = nullptr);   // runs DataModuleCreate
@@ -125,6 +128,7 @@ private:
     void putBuiltDatabaseInPlace();
     bool connectWithRetries();
     void runUpgradePhase(const QString &prefix, bool procedures, QString &currentVersion);
+    void clearLeftBehindRows();
     void report(const QString &text);
     void logUpgradeFailure(const QString &text);
     void createDatasets();

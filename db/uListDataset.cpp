@@ -319,6 +319,50 @@ void TListDataset::cancel()
     emit rowChanged(FCurrent);
 }
 
+QVariantList TListDataset::fetchedRow() const
+{
+    return FModified ? FOriginalRow : row(FCurrent);
+}
+
+QVariantList TListDataset::readRow(const QString &keyField, const QVariant &key)
+{
+    prepare();
+    const QVector<TFieldInfo> &cols = FStatement->outputFields();
+    const int col = indexIn(cols, keyField);
+    if (col < 0)
+        throw EDatabaseError(QStringLiteral("Список %1: нет поля %2").arg(name(), keyField));
+    // The list's select as a derived table: the procedure decides what a row holds,
+    // the outer condition keeps one row of it.
+    auto st = FDb->prepare(QStringLiteral("select * from (%1) VELMORA_ROW where VELMORA_ROW.%2 = ?")
+                               .arg(FPositionalSql, cols.at(col).name));
+    QVariantList params = paramValues();
+    params << key;
+    TRowStore store;
+    st->fetchInto(params, store);
+    QVariantList out;
+    if (store.rowCount() == 0)
+        return out;
+    for (int c = 0; c < store.columnCount(); ++c)
+        out << store.value(0, c);
+    return out;
+}
+
+void TListDataset::setFetchedRow(const QVariantList &values)
+{
+    if (FCurrent < 0)
+        return;
+    remember();
+    FStore.clearEdits(FCurrent);
+    for (int c = 0; c < values.size() && c < FStore.columnCount(); ++c) {
+        const QVariant now = FStore.value(FCurrent, c);
+        if (values.at(c).isNull() != now.isNull() || values.at(c) != now)
+            FStore.setValue(FCurrent, c, values.at(c));
+    }
+    FModified = false;
+    FOriginalRow.clear();
+    emit rowChanged(FCurrent);
+}
+
 void TListDataset::remember()
 {
     if (!FDb->needsState(this))

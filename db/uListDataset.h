@@ -76,6 +76,18 @@ public:
     void post();
     void cancel();
 
+    // The current row as it was read, whatever has been typed into it since.
+    QVariantList fetchedRow() const;
+    // The row whose keyField is key as the database holds it now, read through this
+    // list's own select (same columns, same conversions); empty when it is gone.
+    QVariantList readRow(const QString &keyField, const QVariant &key);
+    // Puts values (in column order) into the current row as if just read.
+    void setFetchedRow(const QVariantList &values);
+    // Columns the list works out from other rows (an employee's debt): no card
+    // writes them, so their changing elsewhere is no reason to stop a save.
+    QStringList computedColumns() const { return FComputed; }
+    void setComputedColumns(const QStringList &names) { FComputed = names; }
+
 signals:
     void aboutToReset();
     void reset();                       // rows re-read or closed
@@ -103,6 +115,7 @@ private:
     QString FPositionalSql;  // named parameters replaced by ?
     QString FUpdateSql;
     QStringList FParamNames;          // per placeholder, in order
+    QStringList FComputed;
     QVariantMap FParams;
     QVector<TFieldInfo> FFields;
     TRowStore FStore;

@@ -6,6 +6,7 @@
 
 #include "db/uDataDM.h"
 #include "db/uProcCatalog.h"
+#include "db/uNewRows.h"
 #include "db/uUnitOfWork.h"
 
 #include <QAction>
@@ -23,6 +24,13 @@
 #include <QToolButton>
 
 #include <stdexcept>
+const QString TCustomDictFM::RowChangedCaption = QStringLiteral("Запись изменена");
+const QString TCustomDictFM::RowChangedText = QStringLiteral("Запись изменена на другом рабочем месте");
+const QString TCustomDictFM::RowChangedHint =
+    QStringLiteral("«Перечитать» — показать записанное; ваши изменения в карточке пропадут.\r\n"
+                   "«Записать поверх» — сохранить ваши значения вместо записанных.\r\n"
+                   "«Отмена» — вернуться к карточке.");
+const QString TCustomDictFM::RowGoneHint = QStringLiteral("Сохранить карточку нельзя: закройте её кнопкой «Отмена».");
 
 namespace {
 const QDateTime kNullDate(QDate(1900, 1, 1), QTime(0, 0));
@@ -479,6 +487,8 @@ void TCustomDictFM::FormShow()
 {
     // Runs inside the show event: a failure (a lookup list that cannot be read) is
     // reported here rather than let loose in the event loop.
+    if (Dataset)
+        FLoadedRow = Dataset->fetchedRow();
     try {
         CreateControls();
         SetEditMode(FEditMode);
@@ -564,19 +574,133 @@ bool TCustomDictFM::save()
             ed->setFocus();
         return false;
     }
-    try {
-        TUnitOfWork::run(DataDM->db(), [this] {
-            ExecuteEdit();
-            Dataset->post();
-        });
-    } catch (const std::exception &e) {
-        ExecuteError = exceptionText(e);
-        const auto *conflict = dynamic_cast<const EWriteConflict *>(&e);
-        if (!conflict || !conflict->answered())
-            showErrorText(this, ExecuteError);
-        return false;
+    const QVariant id = Dataset->fieldIndex(QStringLiteral("ID")) >= 0 ? Dataset->fieldValue(QStringLiteral("ID")) : QVariant();
+    for (;;) {
+        QVariantList stored;
+        QVector<int> changed;
+        bool gone = false;
+        try {
+            TUnitOfWork work(DataDM->db());
+            // The row is read again inside the unit that writes it: whatever another
+            // workstation has committed by now would be overwritten by this save.
+            // A new row is this workstation's own until it is accepted.
+            if (FEditMode && !id.isNull() && !FLoadedRow.isEmpty()) {
+                stored = Dataset->readRow(QStringLiteral("ID"), id);
+                // Deleted meanwhile: the Edit procedure would make it again.
+                gone = stored.isEmpty();
+                if (!gone)
+                    changed = changedElsewhere(stored);
+            }
+            if (!gone && changed.isEmpty()) {
+                ExecuteEdit();
+                Dataset->post();
+                NewRows::accepted(DataDM->Query(), SetName, id);
+                work.commit();
+                return true;
+            }
+        } catch (const std::exception &e) {
+            ExecuteError = exceptionText(e);
+            const auto *conflict = dynamic_cast<const EWriteConflict *>(&e);
+            if (!conflict || !conflict->answered())
+                showErrorText(this, ExecuteError);
+            return false;
+        }
+        // Nothing of the unit was written; the question comes after it, not inside it.
+        ExecuteError = RowChangedText;
+        if (gone) {
+            showMessage(this, RowChangedCaption, RowChangedText + QStringLiteral(": запись удалена.\r\n") + RowGoneHint,
+                        QMessageBox::Warning);
+            return false;
+        }
+        QStringList lines;
+        for (int c : std::as_const(changed)) {
+            const QString name = Dataset->fields().at(c).name;
+            if (name == QLatin1String("ID") || name.startsWith(QLatin1String("SYS_")))
+                continue;
+            lines << storedValueText(c, stored.at(c));
+        }
+        if (lines.isEmpty())
+            lines << QStringLiteral("(изменены служебные данные записи)");
+        const QString text = RowChangedText + QStringLiteral(".\r\n\r\nСейчас записано:\r\n") +
+                             lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + RowChangedHint;
+        switch (askChoice(this, RowChangedCaption, text,
+                          {{QMessageBox::Reset, QStringLiteral("Перечитать")},
+                           {QMessageBox::Save, QStringLiteral("Записать поверх")},
+                           {QMessageBox::Cancel, QStringLiteral("Отмена")}})) {
+        case QMessageBox::Save:
+            FLoadedRow = stored;   // overwritten on purpose; a further change asks again
+            continue;
+        case QMessageBox::Reset:
+            Dataset->setFetchedRow(stored);
+            FLoadedRow = stored;
+            loadEditors();
+            return false;
+        default:
+            return false;
+        }
     }
-    return true;
+}
+
+namespace {
+// Equal as far as a save is concerned: an empty text is no text, money to the kopeck.
+bool sameStored(const QVariant &a, const QVariant &b)
+{
+    auto blank = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (blank(a) || blank(b))
+        return blank(a) && blank(b);
+    auto floating = [](const QVariant &v) {
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    };
+    if (floating(a) || floating(b))
+        return qRound64(a.toDouble() * 100) == qRound64(b.toDouble() * 100);
+    return a == b;
+}
+} // namespace
+
+QVector<int> TCustomDictFM::changedElsewhere(const QVariantList &stored) const
+{
+    QVector<int> out;
+    const QVariantList now = Dataset->row(Dataset->currentRow());
+    const QStringList computed = Dataset->computedColumns();
+    const QVector<TFieldInfo> &fields = Dataset->fields();
+    for (int c = 0; c < stored.size() && c < FLoadedRow.size() && c < now.size() && c < fields.size(); ++c) {
+        // Lost only where another changed it and this save would put something else back.
+        if (sameStored(stored.at(c), FLoadedRow.at(c)) || sameStored(stored.at(c), now.at(c)))
+            continue;
+        if (computed.contains(fields.at(c).name, Qt::CaseInsensitive))
+            continue;
+        out << c;
+    }
+    return out;
+}
+
+QString TCustomDictFM::storedValueText(int column, const QVariant &value) const
+{
+    const QString name = Dataset->fields().at(column).name;
+    QString caption = name;
+    QString shown = value.toString();
+    for (const TCardField &f : cardFields()) {
+        if (f.fieldName.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!f.caption.isEmpty())
+            caption = f.caption;
+        if (f.lookup && !value.isNull()) {
+            const int idCol = f.lookup->fieldIndex(QStringLiteral("ID"));
+            const int textCol = f.lookup->fieldIndex(f.desc.lookupField);
+            for (int r = 0; idCol >= 0 && textCol >= 0 && r < f.lookup->rowCount(); ++r)
+                if (keyText(f.lookup->value(r, idCol)) == keyText(value))
+                    shown = f.lookup->value(r, textCol).toString();
+        }
+    }
+    if (value.isNull() || (value.typeId() == QMetaType::QString && shown.isEmpty()))
+        shown = QStringLiteral("(пусто)");
+    else if (value.typeId() == QMetaType::QDateTime)
+        shown = value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    else if (Dataset->fields().at(column).isFloating())
+        shown = moneyEditText(value);
+    return QStringLiteral("%1: %2").arg(caption, shown);
 }
 
 void TCustomDictFM::ExecuteEdit() { DataDM->Query().execProc(FProcName, DataArray); }

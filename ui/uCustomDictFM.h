@@ -60,6 +60,8 @@ public:
     QString FProcName;
     mutable int FEditInputs = -2;   // not yet read
     mutable QSet<QString> FComputed;
+    // The procedure set whose row the card edits ("spOrders"), when a list's frame opened it.
+    QString SetName;
     bool FEditMode = false;
     QVariantList DataArray;
     // Columns the list computes (a debt, a sum) after those its Edit procedure
@@ -96,6 +98,12 @@ public:
     // True when the user changed something not yet saved.
     bool dataChanged() const;
 
+    // The save's answer when another workstation changed the row since the card read it.
+    static const QString RowChangedCaption;
+    static const QString RowChangedText;
+    static const QString RowChangedHint;
+    static const QString RowGoneHint;
+
 protected:
     virtual void CreateControls() = 0;
     virtual void DoCreateLabel(QLabel *label) = 0;
@@ -130,6 +138,12 @@ private:
     };
     void editorChanged(TBoundEditor &b);
     bool validate(QString &message);
+    // The columns that another workstation changed since the card read the row and
+    // that this save would put back; their stored values in stored.
+    QVector<int> changedElsewhere(const QVariantList &stored) const;
+    QString storedValueText(int column, const QVariant &value) const;
+    // The row as read when the card was shown: what "unchanged" means on save.
+    QVariantList FLoadedRow;
     QVector<TBoundEditor> FEditors;
     bool FLoading = false;
 };

@@ -8,6 +8,7 @@
 
 
 #include "db/uDataDM.h"
+#include "db/uNewRows.h"
 #include "db/uMasterLink.h"
 #include "db/uProcCatalog.h"
 
@@ -679,11 +680,13 @@ void TGridFrame::Add()
         CreateDictFM();
     if (!DictFM)
         return;
+    DictFM->SetName = ProcName;   // its save also clears the new row's note
     DictFM->setWindowTitle(AddCaption);
     DictFM->SetEditMode(false);
     try {
-        DataDM->Query().execProc(ProcName + QStringLiteral("Empty"));
-        NewID = DataDM->Query().firstOutput().toInt();
+        // Noted as this workstation's: should it end with the card open, a later
+        // start removes the row again.
+        NewID = NewRows::begin(DataDM->db(), DataDM->Query(), ProcName);
     } catch (const std::exception &e) {
         freeCard();
         showErrorText(this, exceptionText(e));
@@ -709,11 +712,18 @@ void TGridFrame::Add()
         showErrorText(this, exceptionClassName(e) + QStringLiteral(": ") + exceptionText(e));
         accepted = false;
     }
-    if (!accepted) {
+    if (accepted) {
+        // Normally gone with the card's save already; a card saving its own way leaves it.
+        try {
+            NewRows::accepted(DataDM->Query(), ProcName, NewID);
+        } catch (const std::exception &e) {
+            qWarning("%s", qPrintable(exceptionText(e)));
+        }
+    } else {
         try {
             if (TListDataset *ds = dataset())
                 ds->cancel();
-            DataDM->Query().execProc(ProcName + QStringLiteral("Del"), {NewID});
+            NewRows::drop(DataDM->db(), DataDM->Query(), ProcName, NewID);
         } catch (const std::exception &e) {
             freeCard();
             showErrorText(this, exceptionText(e));
@@ -738,6 +748,7 @@ void TGridFrame::Edit()
         freeCard();   // an empty list has no row to edit
         return;
     }
+    DictFM->SetName = ProcName;
     DictFM->setWindowTitle(EditCaption);
     DictFM->SetEditMode(true);
     const bool ok = DictFM->Execute();

@@ -50,6 +50,24 @@ bool askYesNo(QWidget *parent, const QString &caption, const QString &text)
     return run(parent, {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton askChoice(QWidget *parent, const QString &caption, const QString &text,
+                                      const QList<QPair<QMessageBox::StandardButton, QString>> &buttons)
+{
+    QMessageBox::StandardButtons all;
+    for (const auto &b : buttons)
+        all |= b.first;
+    if (hook())
+        return hook()({QMessageBox::Question, caption, text, all});
+    QMessageBox box(QMessageBox::Question, caption, text, all, parent);
+    for (const auto &b : buttons)
+        if (QAbstractButton *button = box.button(b.first))
+            button->setText(b.second);
+    if (all.testFlag(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
 void showMessage(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)
 {
     run(parent, {icon, caption, text, QMessageBox::Ok});

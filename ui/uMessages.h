@@ -20,6 +20,10 @@ void setUiMessageHook(TUiMessageHook hook);
 bool askOkCancel(QWidget *parent, const QString &caption, const QString &text);
 // Yes/No question with the buttons "Да" and "Нет"; true when "Да" was pressed.
 bool askYesNo(QWidget *parent, const QString &caption, const QString &text);
+// A question whose buttons say what they do; each stands for a standard button
+// (the hook sees those) and the one pressed is returned. Escape gives Cancel.
+QMessageBox::StandardButton askChoice(QWidget *parent, const QString &caption, const QString &text,
+                                      const QList<QPair<QMessageBox::StandardButton, QString>> &buttons);
 // A message with one OK button.
 void showMessage(QWidget *parent, const QString &caption, const QString &text,
                  QMessageBox::Icon icon = QMessageBox::Information);

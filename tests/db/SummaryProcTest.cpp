@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -264,18 +265,17 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
     // everything delivered after the second procedure file
-    const QStringList first{"script_tab001.sql", "script_proc001.sql", "script_proc002.sql"};
     QStringList later;
-    QString lastVersion;
+    QString newest;
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
+        const QString number = f.section('_', 1).remove("tab").remove("proc").remove(".sql");
         if (f.startsWith("script_proc"))
-            lastVersion = qMax(lastVersion, QString(f).remove("script_proc").remove(".sql"));
-        if (!first.contains(f)) {
+            newest = std::max(newest, number);
+        if (number > "002")
             later << f;
-        } else {
+        else
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
-        }
     }
 
     TDataDM::Options o;
@@ -304,7 +304,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), lastVersion);
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), newest);
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "
