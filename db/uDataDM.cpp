@@ -241,8 +241,10 @@ void TDataDM::DataModuleCreate()
     UserIniFolder = withSlash(base);
     UserDataFolder = UserIniFolder + QStringLiteral("db/");
     FullDBFileName = UserDataFolder + QStringLiteral("database.fdb");
-    FProgramFolder = withSlash(FOptions.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : FOptions.programFolder);
+    // The executable's real folder: /usr/bin/velmora is a link into the installed one.
+    FProgramFolder = withSlash(FOptions.programFolder.isEmpty()
+                                   ? QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()
+                                   : FOptions.programFolder);
 
     TConnectionParams params = FOptions.connection;
     const bool embedded = params.target.isEmpty();
@@ -447,6 +449,7 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
 {
     const QString folder = upgradeFolder();
     QDir dir(folder);
+    const bool keepFiles = FOptions.developerMode || programFolderReadOnly();
     QStringList files;
     for (const QFileInfo &fi :
          dir.entryInfoList({prefix + QStringLiteral("*.sql")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
@@ -480,8 +483,8 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
                 currentVersion = GetConfigString(QStringLiteral("VERSION_INFO"));
             }
         }
-        if (FOptions.developerMode)
-            continue;
+        if (keepFiles)
+            continue;   // VERSION_INFO tells the next start to skip it
         if (FDeferDeletes)
             FDeferredDeletes << path;
         else
