@@ -4,6 +4,7 @@
 // templates and prints "document: PATH". Messages a user would have seen are
 // printed as "message: text"; any of them fails the run.
 #include "db/uDataDM.h"
+#include "db/uFbEngine.h"
 #include "documents/uOrderDocuments.h"
 #include "ui/uMessages.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
         std::printf("message: %s\n", qPrintable(t));
         ++said;
     };
+    FbEngine::useAccountLockFolder();   // as the program does
     TDataDM::Options o = TDataDM::optionsFromArguments({});
     o.programFolder = QString::fromLocal8Bit(argv[1]);
     o.reportError = say;
