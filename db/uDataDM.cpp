@@ -1,6 +1,7 @@
 #include "db/uDataDM.h"
 
 #include "db/uFbEngine.h"
+#include "db/uPlatform.h"
 #include "db/uScriptRunner.h"
 
 #include <QCoreApplication>
@@ -313,18 +314,8 @@ void TDataDM::DataModuleCreate()
 
 bool TDataDM::removeForDeveloperMode()
 {
-    // The engine holds an exclusive flock on a database for as long as it has it
-    // open; taking one ourselves both tells whether another program has the file and
-    // keeps it from opening it while the file goes.
-    const QByteArray path = QFile::encodeName(FullDBFileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;   // nothing to delete
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (free)
-        ::unlink(path.constData());
-    ::close(fd);
-    return free;
+    // Not while the engine of another program has the file open.
+    return Platform::removeUnlessOpen(FullDBFileName);
 }
 
 void TDataDM::discardBuiltDatabase()
