@@ -1,5 +1,6 @@
 #include "app/uApplication.h"
 #include "app/uBackupActions.h"
+#include "app/uCommandLine.h"
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "app/uStartChecks.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: these need no display.
+    if (const int rc = answerCommandLine(argc, argv); rc >= 0)
+        return rc;
     TVelmoraApp app(argc, argv);
     // The name error boxes are captioned with. Not the display name: the platform
     // would append that to every window title, and the captions must read as set.

@@ -1,6 +1,7 @@
 #include "app/uApplication.h"
 
 #include "db/uFbEngine.h"
+#include "db/uPlatform.h"
 #include "db/uScriptRunner.h"
 #include "ui/uMessages.h"
 
@@ -11,7 +12,6 @@
 #include <QTranslator>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <unistd.h>
 
 namespace {
 // Closing takes well under a second; this bounds a close that hangs.
@@ -68,9 +68,7 @@ bool TVelmoraApp::notify(QObject *receiver, QEvent *event)
 
 void TVelmoraApp::stopRun()
 {
-    char buf[64];
-    while (::read(FbEngine::stopSignalFd(), buf, sizeof buf) > 0) {
-    }
+    Platform::drain(FbEngine::stopSignalFd());
     if (FStopping)
         return;
     FStopping = true;

@@ -1,4 +1,5 @@
 #include "db/uBackup.h"
+#include "db/uPlatform.h"
 #include "db/uDataDM.h"
 
 #include <firebird/Interface.h>
@@ -10,8 +11,6 @@
 #include <QSaveFile>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Firebird;
 
@@ -223,24 +222,8 @@ void lines(TService &svc, TSteps &steps)
 // for the run it reads an empty input and fails at once.
 class TNoConsoleInput {
 public:
-    TNoConsoleInput()
-    {
-        if (!isatty(STDIN_FILENO))
-            return;
-        const int null = open("/dev/null", O_RDONLY);
-        if (null < 0)
-            return;
-        FSaved = dup(STDIN_FILENO);
-        dup2(null, STDIN_FILENO);
-        close(null);
-    }
-    ~TNoConsoleInput()
-    {
-        if (FSaved >= 0) {
-            dup2(FSaved, STDIN_FILENO);
-            close(FSaved);
-        }
-    }
+    TNoConsoleInput() : FSaved(Platform::detachConsoleInput()) {}
+    ~TNoConsoleInput() { Platform::restoreConsoleInput(FSaved); }
     TNoConsoleInput(const TNoConsoleInput &) = delete;
     TNoConsoleInput &operator=(const TNoConsoleInput &) = delete;
 

@@ -3,6 +3,7 @@
 #include "db/uNewRows.h"
 
 #include "db/uFbEngine.h"
+#include "db/uPlatform.h"
 #include "db/uScriptRunner.h"
 #include "db/uValidate.h"
 
@@ -18,9 +19,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 const char *const E1001Text =
     "E1001: Невозможно подключиться к файлу БД!\r\nРабота не возможна!\r\nОбратитесь к системному администратору.";
@@ -124,7 +122,7 @@ TDataDM::~TDataDM()
     }
     if (FRunMarker >= 0) {
         FbEngine::setCleanEndAction({});
-        ::close(FRunMarker);
+        Platform::releaseRunMarker(FRunMarker);
     }
 }
 
@@ -236,7 +234,7 @@ void TDataDM::setGlobalInitError(bool value)
     if (FRunMarker >= 0) {
         // The marker stays: the next start reads the file through again.
         FbEngine::setCleanEndAction({});
-        ::close(FRunMarker);
+        Platform::releaseRunMarker(FRunMarker);
         FRunMarker = -1;
     }
     // Asked to end during start-up: the program goes quietly.
@@ -269,8 +267,10 @@ void TDataDM::DataModuleCreate()
     UserIniFolder = withSlash(base);
     UserDataFolder = UserIniFolder + QStringLiteral("db/");
     FullDBFileName = UserDataFolder + QStringLiteral("database.fdb");
-    FProgramFolder = withSlash(FOptions.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : FOptions.programFolder);
+    // The executable's real folder: /usr/bin/velmora is a link into the installed one.
+    FProgramFolder = withSlash(FOptions.programFolder.isEmpty()
+                                   ? QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()
+                                   : FOptions.programFolder);
 
     TConnectionParams params = FOptions.connection;
     const bool embedded = params.target.isEmpty();
@@ -375,25 +375,17 @@ void TDataDM::clearLeftBehindRows()
 bool TDataDM::previousRunEndedUncleanly()
 {
     QDir().mkpath(UserIniFolder);
-    const QByteArray path = QFile::encodeName(runMarkerFile());
     const bool existed = QFileInfo::exists(runMarkerFile());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Held by another run of this account: that run keeps the marker.
+    const int fd = Platform::holdRunMarker(runMarkerFile());
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);   // another run of this account is going on: it keeps the marker
-        return false;
-    }
     FRunMarker = fd;
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
-    }
     // The end of a clean run also by exit(): the engine's ordered end removes the marker.
     const QString marker = runMarkerFile();
     FbEngine::setCleanEndAction([marker, fd] {
         QFile::remove(marker);
-        ::close(fd);
+        Platform::releaseRunMarker(fd);
     });
     return existed;
 }
@@ -405,25 +397,15 @@ void TDataDM::endRun()
     FbEngine::setCleanEndAction({});
     if (!FInitFailed)
         QFile::remove(runMarkerFile());
-    ::close(FRunMarker);
+    Platform::releaseRunMarker(FRunMarker);
     FRunMarker = -1;
 }
 
 bool TDataDM::removeForDeveloperMode()
 {
-    // The engine holds an exclusive flock on a database for as long as it has it
-    // open; taking one ourselves both tells whether another program has the file and
-    // keeps it from opening it while the file goes.
-    const QByteArray path = QFile::encodeName(FullDBFileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;   // nothing to put aside
-    bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     // Kept aside, never deleted: DEBUG given to the shop's own database loses nothing.
-    if (free)
-        free = QFile::rename(FullDBFileName, developerModeCopyName(QDateTime::currentDateTime()));
-    ::close(fd);
-    return free;
+    // Not while the engine of another program has the file open.
+    return Platform::moveAsideUnlessOpen(FullDBFileName, developerModeCopyName(QDateTime::currentDateTime()));
 }
 
 QString TDataDM::developerModeCopyName(const QDateTime &when) const
@@ -549,6 +531,7 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
 {
     const QString folder = upgradeFolder();
     QDir dir(folder);
+    const bool keepFiles = FOptions.developerMode || programFolderReadOnly();
     QStringList files;
     for (const QFileInfo &fi :
          dir.entryInfoList({prefix + QStringLiteral("*.sql")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
@@ -582,8 +565,8 @@ void TDataDM::runUpgradePhase(const QString &prefix, bool procedures, QString &c
                 currentVersion = GetConfigString(QStringLiteral("VERSION_INFO"));
             }
         }
-        if (FOptions.developerMode)
-            continue;
+        if (keepFiles)
+            continue;   // VERSION_INFO tells the next start to skip it
         if (FDeferDeletes)
             FDeferredDeletes << path;
         else

@@ -54,6 +54,15 @@ public:
     QString programFolder() const { return FProgramFolder; }
     QString upgradeFolder() const { return FProgramFolder + QStringLiteral("scripts/"); }
     QString upgradeLogFile() const { return UserIniFolder + QStringLiteral("upgrade.log"); }
+    // An installed program folder (the package leaves programFolderMarker() in it) or
+    // one this account cannot write is only read: the upgrade files stay, and
+    // documents and the user's own templates live in the data folder instead.
+    bool programFolderReadOnly() const;
+    static QString programFolderMarker() { return QStringLiteral("read-only"); }
+    QString documentFolder() const;
+    // A template by file name: the user's own copy when the program folder is read-only
+    // and the user put one in the data folder's templates/, else the program folder's.
+    QString templateFile(const QString &fileName) const;
     int iRetry = 0;
     // Text of the upgrade failure of this run, empty when none.
     QString upgradeError() const { return FUpgradeError; }

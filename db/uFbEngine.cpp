@@ -1,27 +1,19 @@
 #include "db/uFbEngine.h"
 
 #include "db/uFbDatabase.h"
+#include "db/uPlatform.h"
 
 #include <ibase.h>
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // A stop must end the program within seconds; the ordered way takes well under one.
 constexpr int kStopBudgetMs = 8000;
 constexpr int kExitBudgetMs = 8000;
@@ -29,8 +21,8 @@ constexpr int kEngineShutdownMs = 3000;
 constexpr int kWatchdogExitCode = 70;
 
 std::atomic<int> gStopSignal{0};
-int gStopPipe[2] = {-1, -1};
-int gWatchPipe[2] = {-1, -1};
+Platform::TWakePipe gStopPipe;
+Platform::TWakePipe gWatchPipe;
 std::atomic<long long> gDeadline{0};   // monotonic ms, 0: not armed
 std::atomic<bool> gWatchdogRunning{false};
 std::atomic<bool> gShutDown{false};
@@ -40,22 +32,7 @@ std::set<TFbDatabase *> gOpen;
 bool gEngineUsed = false;
 std::function<void()> gCleanEnd;
 
-long long nowMs()   // async-signal-safe
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-void wake(int fd)   // async-signal-safe
-{
-    if (fd < 0)
-        return;
-    const char c = 1;
-    const int saved = errno;
-    [[maybe_unused]] ssize_t n = write(fd, &c, 1);
-    errno = saved;
-}
+long long nowMs() { return Platform::monotonicMs(); }   // async-signal-safe
 
 void setDeadline(int ms)   // async-signal-safe
 {
@@ -63,7 +40,7 @@ void setDeadline(int ms)   // async-signal-safe
     long long cur = gDeadline.load();
     while ((cur == 0 || want < cur) && !gDeadline.compare_exchange_weak(cur, want)) {
     }
-    wake(gWatchPipe[1]);
+    Platform::wake(gWatchPipe);
 }
 
 void watchdogLoop()
@@ -73,19 +50,11 @@ void watchdogLoop()
         int timeout = -1;
         if (dl) {
             const long long left = dl - nowMs();
-            if (left <= 0) {
-                static const char msg[] = "velmora: the end took too long, stopped\n";
-                [[maybe_unused]] ssize_t n = write(2, msg, sizeof msg - 1);
-                _exit(kWatchdogExitCode);
-            }
+            if (left <= 0)
+                Platform::exitNow(kWatchdogExitCode, "velmora: the end took too long, stopped\n");
             timeout = int(left);
         }
-        pollfd p{gWatchPipe[0], POLLIN, 0};
-        if (poll(&p, 1, timeout) > 0) {
-            char buf[64];
-            while (read(gWatchPipe[0], buf, sizeof buf) > 0) {
-            }
-        }
+        Platform::waitForWake(gWatchPipe, timeout);
     }
 }
 
@@ -94,7 +63,7 @@ void startWatchdog()
     bool expected = false;
     if (!gWatchdogRunning.compare_exchange_strong(expected, true))
         return;
-    if (pipe2(gWatchPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!Platform::openWakePipe(gWatchPipe)) {
         gWatchdogRunning = false;
         return;
     }
@@ -105,18 +74,10 @@ void onStopSignal(int sig)
 {
     if (gStopSignal.exchange(sig) == 0 && gWatchdogRunning)
         setDeadline(kStopBudgetMs);
-    wake(gStopPipe[1]);
+    Platform::wake(gStopPipe);
 }
 
-void installHandlers()
-{
-    struct sigaction sa = {};
-    sa.sa_handler = onStopSignal;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    for (int s : kStopSignals)
-        sigaction(s, &sa, nullptr);
-}
+void installHandlers() { Platform::catchStopSignals(onStopSignal); }
 
 // The engine's own answer to SIGINT/SIGTERM is to shut itself down and leave the
 // program running on a dead connection. Should its handler still get a signal
@@ -159,30 +120,23 @@ void useAccountLockFolder()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
         return;
-    // The runtime folder is the account's own (Qt makes and checks one when the
-    // session has none).
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        return;
-    const QString folder = base + QStringLiteral("/velmora-firebird");
-    if (!QDir().mkpath(folder))
-        return;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    const QString folder = Platform::engineLockFolder();
+    if (!folder.isEmpty())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
 void catchStopSignals()
 {
     startWatchdog();
-    if (gStopPipe[0] < 0 && pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        gStopPipe[0] = gStopPipe[1] = -1;
+    if (gStopPipe.readFd < 0 && !Platform::openWakePipe(gStopPipe))
+        gStopPipe = {};
     installHandlers();
 }
 
-int stopSignalFd() { return gStopPipe[0]; }
+int stopSignalFd() { return gStopPipe.readFd; }
 bool stopRequested() { return gStopSignal.load() != 0; }
 
-void requestStop() { onStopSignal(SIGTERM); }
+void requestStop() { onStopSignal(Platform::stopSignalNumber()); }
 
 void armWatchdog(int ms)
 {
@@ -235,7 +189,7 @@ void connectionOpened(TFbDatabase *db)
             gOpen.insert(db);
     }
     // The engine puts its own handlers in when it starts; ours go back on top.
-    if (gStopPipe[0] >= 0)
+    if (gStopPipe.readFd >= 0)
         installHandlers();
 }
 

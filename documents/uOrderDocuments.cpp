@@ -111,12 +111,12 @@ TOrderDocuments::~TOrderDocuments() = default;
 
 QString TOrderDocuments::templatePath(const QString &kind) const
 {
-    return DataDM->programFolder() + QStringLiteral("templates/") + kind + QStringLiteral(".dot");
+    return DataDM->templateFile(kind + QStringLiteral(".dot"));
 }
 
 QString TOrderDocuments::outputPath(const QString &kind, const QString &orderNum) const
 {
-    return DataDM->programFolder() + QStringLiteral("doc/") + documentFileName(kind, orderNum);
+    return DataDM->documentFolder() + documentFileName(kind, orderNum);
 }
 
 void TOrderDocuments::say(const QString &text) const
