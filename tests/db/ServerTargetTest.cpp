@@ -155,6 +155,7 @@ TEST(ServerTarget, EditsThroughUnitsOfWorkLetOldVersionsGo)
               << ", next transaction " << next << std::endl;
     EXPECT_GT(next, kEdits);
     EXPECT_LE(next - oldestSnapshot, 10);
+    watching.tConfig()->refresh();
     EXPECT_EQ(watching.GetConfigString(QStringLiteral("EDITED")), QString::number(kEdits - 1));
     monitor.disconnect();
 }
