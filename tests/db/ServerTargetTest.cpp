@@ -137,10 +137,7 @@ TEST(ServerTarget, EditsThroughUnitsOfWorkLetOldVersionsGo)
         watching.dataset(QString::fromLatin1(list))->open();
     editing.dataset(QStringLiteral("spRolesOpen"))->open();
     for (int i = 0; i < kEdits; ++i) {
-        TUnitOfWork::run(editing.db(), [&] {
-            editing.Query().execProc(QStringLiteral("spConfigEdit"),
-                                     {QVariant(), QStringLiteral("EDITED"), QString::number(i)});
-        });
+        TUnitOfWork::run(editing.db(), [&] { editing.SetConfigString(QStringLiteral("EDITED"), QString::number(i)); });
         if (i % 100 == 0) {
             editing.dataset(QStringLiteral("spRolesOpen"))->refresh();
             watching.dataset(QStringLiteral("tConfig"))->refresh();
