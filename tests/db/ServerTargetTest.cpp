@@ -193,6 +193,6 @@ TEST(ServerTarget, TheNextRefreshAfterAServerRestartWorks)
     ASSERT_NO_THROW(roles->refresh());
     EXPECT_EQ(roles->rowCount(), rows);
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("DOWN_A")), QString());
-    dm.Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("UP"), QStringLiteral("1")});
+    dm.SetConfigString(QStringLiteral("UP"), QStringLiteral("1"));   // writes again, and reads back
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("UP")), QStringLiteral("1"));
 }
