@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 using namespace Firebird;
 
@@ -40,6 +41,17 @@ qint64 sizeOf(const QString &folder) { return QFileInfo(dbFile(folder)).size(); 
 
 // The earlier way, through the engine's interface directly: both workstations in
 // one read-write read-committed transaction each, retained after every write.
+void readAll(IAttachment *att, ITransaction *t, ThrowStatusWrapper *st)
+{
+    IResultSet *rs = att->openCursor(st, t, 0, "select count(*) from CONFIG", 1, nullptr, nullptr, nullptr, nullptr, 0);
+    IMessageMetadata *meta = rs->getMetadata(st);
+    std::vector<unsigned char> buf(meta->getMessageLength(st));
+    while (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK) {
+    }
+    rs->close(st);
+    meta->release();
+}
+
 qint64 retainingRun(const QString &folder)
 {
     IMaster *master = fb_get_master_interface();
@@ -55,8 +67,7 @@ qint64 retainingRun(const QString &folder)
                                  isc_tpb_wait};
     ITransaction *ta = a->startTransaction(&st, sizeof tpb, tpb);
     ITransaction *tb = b->startTransaction(&st, sizeof tpb, tpb);
-    b->execute(&st, tb, 0, "select count(*) from CONFIG", 1, nullptr, nullptr, nullptr, nullptr);
-    tb->commitRetaining(&st);
+    readAll(b, tb, &st);
     a->execute(&st, ta, 0, "insert into CONFIG (PNAME, PVALUE) values ('EDITED', '0')", 1, nullptr, nullptr, nullptr,
                nullptr);
     ta->commitRetaining(&st);
@@ -64,6 +75,8 @@ qint64 retainingRun(const QString &folder)
         const QByteArray sql = "update CONFIG set PVALUE = '" + QByteArray::number(i) + "' where PNAME = 'EDITED'";
         a->execute(&st, ta, 0, sql.constData(), 1, nullptr, nullptr, nullptr, nullptr);
         ta->commitRetaining(&st);
+        if (i % 100 == 0)
+            readAll(b, tb, &st);
     }
     ta->commit(&st);
     tb->commit(&st);
@@ -81,10 +94,13 @@ qint64 unitsRun(const QString &folder)
     TDataDM watching(benchOptions(folder, false));
     watching.tConfig()->open();
     watching.dataset(QStringLiteral("spRolesOpen"))->open();
-    for (int i = 0; i < kEdits; ++i)
+    for (int i = 0; i < kEdits; ++i) {
         TUnitOfWork::run(editing.db(), [&] {
             editing.SetConfigString(QStringLiteral("EDITED"), QString::number(i));
         });
+        if (i % 100 == 0)
+            watching.tConfig()->refresh();
+    }
     return sizeOf(folder);
 }
 

@@ -478,6 +478,7 @@ void TFbDatabase::disconnect()
         return;
     FbEngine::connectionClosed(this);
     ++d->metaGen;   // statements die with their attachment
+    const bool unitOpen = !d->work.empty();
     d->work.clear();   // savepoints die with the transaction
     if (d->lost) {
         d->drop();
@@ -485,9 +486,13 @@ void TFbDatabase::disconnect()
     }
     Status s;
     try {
-        // What is still open was never finished: a completed step committed at its end.
+        // A unit still open was never finished: nothing of it stays. A lone statement
+        // outside any unit is whole in itself (the program commits each at once).
         if (d->writeTra) {
-            d->writeTra->rollback(&s);
+            if (unitOpen)
+                d->writeTra->rollback(&s);
+            else
+                d->writeTra->commit(&s);
             d->writeTra = nullptr;
         }
         if (d->readTra) {

@@ -169,3 +169,44 @@ TEST_F(ScriptConsoleTest, LongStatementKeepsTheWindowAliveAndCanBeCancelled)
     fm->Memo1->setPlainText(QStringLiteral("select USER_NAME from USERS"));
     EXPECT_TRUE(fm->runScript());
 }
+
+// COMMIT and ROLLBACK typed in the console are the program's own; SET TRANSACTION
+// is refused in words. Ordinary statements go on after each, with the data as
+// committed.
+TEST_F(ScriptConsoleTest, TransactionStatementsTypedInTheConsoleLeaveItWorking)
+{
+    const struct {
+        const char *typed;
+        bool ok;
+        const char *fragment;
+    } cases[] = {
+        {"COMMIT", true, nullptr},
+        {"ROLLBACK", true, nullptr},
+        {"commit work;", true, nullptr},
+        {"SET TRANSACTION READ ONLY", false, "SET TRANSACTION не выполняется"},
+        {"rollback", true, nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        fm->Memo1->setPlainText(QStringLiteral("update ROLES set COMMENT = 'правка %1' where ID = 2").arg(++n));
+        ASSERT_TRUE(fm->runScript());
+        fm->Memo1->setPlainText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(fm->runScript(), c.ok);
+        if (c.fragment) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.fragment))) << messages[0].text.toStdString();
+        }
+        // the next statements run, and what was typed before stays written
+        fm->Memo1->setPlainText(QStringLiteral("select COMMENT from ROLES where ID = 2"));
+        ASSERT_TRUE(fm->runScript());
+        EXPECT_EQ(fm->pScript->item(0, 0)->text(), QStringLiteral("правка %1").arg(n));
+        fm->Memo1->setPlainText(QStringLiteral("select count(*) from USERS"));
+        ASSERT_TRUE(fm->runScript());
+    }
+    TFbDatabase other;
+    other.connect({dm().FullDBFileName, {}, {}});
+    EXPECT_EQ(other.select(QStringLiteral("select COMMENT from ROLES where ID = 2")).value(0).value(0).toString(),
+              QStringLiteral("правка %1").arg(n));
+}

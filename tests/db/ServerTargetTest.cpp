@@ -137,10 +137,7 @@ TEST(ServerTarget, EditsThroughUnitsOfWorkLetOldVersionsGo)
         watching.dataset(QString::fromLatin1(list))->open();
     editing.dataset(QStringLiteral("spRolesOpen"))->open();
     for (int i = 0; i < kEdits; ++i) {
-        TUnitOfWork::run(editing.db(), [&] {
-            editing.Query().execProc(QStringLiteral("spConfigEdit"),
-                                     {QVariant(), QStringLiteral("EDITED"), QString::number(i)});
-        });
+        TUnitOfWork::run(editing.db(), [&] { editing.SetConfigString(QStringLiteral("EDITED"), QString::number(i)); });
         if (i % 100 == 0) {
             editing.dataset(QStringLiteral("spRolesOpen"))->refresh();
             watching.dataset(QStringLiteral("tConfig"))->refresh();
@@ -155,6 +152,7 @@ TEST(ServerTarget, EditsThroughUnitsOfWorkLetOldVersionsGo)
               << ", next transaction " << next << std::endl;
     EXPECT_GT(next, kEdits);
     EXPECT_LE(next - oldestSnapshot, 10);
+    watching.tConfig()->refresh();
     EXPECT_EQ(watching.GetConfigString(QStringLiteral("EDITED")), QString::number(kEdits - 1));
     monitor.disconnect();
 }
@@ -195,6 +193,6 @@ TEST(ServerTarget, TheNextRefreshAfterAServerRestartWorks)
     ASSERT_NO_THROW(roles->refresh());
     EXPECT_EQ(roles->rowCount(), rows);
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("DOWN_A")), QString());
-    dm.Query().execProc(QStringLiteral("spConfigEdit"), {QVariant(), QStringLiteral("UP"), QStringLiteral("1")});
+    dm.SetConfigString(QStringLiteral("UP"), QStringLiteral("1"));   // writes again, and reads back
     EXPECT_EQ(dm.GetConfigString(QStringLiteral("UP")), QStringLiteral("1"));
 }

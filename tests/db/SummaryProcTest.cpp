@@ -297,6 +297,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
         EXPECT_EQ(procedureCount(dm), 0);
         // the shop's own data, taken before the upgrade
         dm.db().execute("INSERT INTO PAY (PAYDATE, ID_TYPE, PAYMENT) VALUES (?, 1, 700)", {day("2026-05-04")});
+        dm.db().commit();   // a write of its own is durable when committed, not at the end of the run
     }
     for (const QString &f : later)
         ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f));

@@ -42,15 +42,19 @@ TEST_F(PaymentDialogTest, ShowsTheDebtAndStoresThePaymentAsTyped)
         SCOPED_TRACE(c.typed);
         const int order = orderOwing300();
         int payment = 0;
+        QString number;
+        const int pays = count("PAY");
         onNextModal([&](QDialog *d) {
             auto *dlg = qobject_cast<TPaymentDialogFM *>(d);
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->windowTitle(), "PaymentDialogFM");
-            payment = dlg->edID->text().toInt();
+            // Nothing is written while the dialog is shown; the payment gets its key when stored.
+            EXPECT_TRUE(dlg->edID->text().isEmpty());
+            EXPECT_EQ(count("PAY"), pays);
             EXPECT_EQ(dlg->ceDEBT->text(), formatMoney(300));
             EXPECT_EQ(dlg->ceDEBTBALANCE->text(), formatMoney(300));
-            // The new payment is already there, so it counts in its own number.
-            EXPECT_EQ(dlg->PAYNUM->text(), "Платеж " + QString::number(payment + 1));
+            number = dlg->PAYNUM->text();
+            EXPECT_TRUE(number.startsWith("Платеж ")) << number.toStdString();
             EXPECT_EQ(dlg->ID_TYPE->currentText(), "Приход");
             EXPECT_LE(dlg->PAYDATE->dateTime().secsTo(QDateTime::currentDateTime()), 60);
             typeText(dlg->cePAYMENT, QString::fromUtf8(c.typed));
@@ -59,12 +63,14 @@ TEST_F(PaymentDialogTest, ShowsTheDebtAndStoresThePaymentAsTyped)
             if (c.typed == cases[0].typed)
                 picture(dlg, "PaymentDialogFM");
             dlg->AdvGlowButton1->click();
+            payment = dlg->paymentId().toInt();
         });
         EXPECT_TRUE(TakePayment(order));
+        ASSERT_GT(payment, 0);
         const auto rows = db().select("SELECT PAYNUM, ID_TYPE, DOCUMENT, DEBT, PAYMENT, DEBTBALANCE FROM PAY WHERE ID = ?",
                                       {payment});
         ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0][0].toString(), "Платеж " + QString::number(payment + 1));
+        EXPECT_EQ(rows[0][0].toString(), number);
         EXPECT_EQ(rows[0][1].toInt(), 1);
         EXPECT_EQ(rows[0][2].toString(), "Чек 15");
         EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 300);
@@ -91,17 +97,14 @@ TEST_F(PaymentDialogTest, EveryWayOutButOkLeavesNoPaymentBehind)
     const int pays = count("PAY"), links = count("ORDPAY");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
-        int payment = 0;
         onNextModal([&](QDialog *d) {
             auto *dlg = qobject_cast<TPaymentDialogFM *>(d);
-            payment = dlg->edID->text().toInt();
-            EXPECT_GT(count(QString("PAY WHERE ID = %1").arg(payment)), 0);   // made on opening
+            EXPECT_EQ(count("PAY"), pays);   // nothing made on opening
+            EXPECT_EQ(count("ORDPAY"), links);
             typeText(dlg->cePAYMENT, "50");
             c.leave(dlg);
         });
         EXPECT_FALSE(TakePayment(order));
-        EXPECT_GT(payment, 0);
-        EXPECT_EQ(count(QString("PAY WHERE ID = %1").arg(payment)), 0);
         EXPECT_EQ(count("PAY"), pays);
         EXPECT_EQ(count("ORDPAY"), links);
     }
