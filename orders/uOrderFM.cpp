@@ -93,9 +93,7 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
     setup.initValues = [this](QObject *) { InitValues(); };
     frmOrders = TGridFrame::make(pnlMain, QStringLiteral("frmOrders"), setup);
     pnlMain->layout()->addWidget(frmOrders);
-    // The money of the rows shown, and an order still owing picked out at a glance.
-    for (const char *field : {"SUMM", "PAID", "DEBT"})
-        frmOrders->addFooterSum(QString::fromLatin1(field));
+    // An order still owing picked out at a glance.
     frmOrders->GridView->datasetModel()->setRowStyle([this](int row, int role) -> QVariant {
         TListDataset *ds = frmOrders->dataset();
         if (!ds || !owes(ds, row))
@@ -186,6 +184,9 @@ void TOrdersFM::showEvent(QShowEvent *e)
         return;
     FShown = true;
     frmOrders->actRefresh->trigger();
+    // the money of the rows shown, once the list knows its columns
+    for (const char *field : {"SUMM", "PAID", "DEBT"})
+        frmOrders->addFooterSum(QString::fromLatin1(field));
     setColumnShares(frmOrders, {{kMode, 150},
                                 {QStringLiteral("PERF_DATE"), 125},
                                 {QStringLiteral("ACTIV_DATE"), 125},

@@ -78,7 +78,7 @@ QVector<Signature> allSignatures()
     s.append({"spEmplDialog", 'S', {},
               "ID I, EMPL_NAME V128, ID_POSIT_LKP_POSITS_F_POS_NAME I, EMPL_FULL_NAME V255"});
 
-    s.append({"spCustOpen", 'S', {}, "ID I, " + custColumns});
+    s.append({"spCustOpen", 'S', {}, "ID I, " + custColumns + ", DEBT F"});
     s.append({"spCustOpen2", 'S', "ID_CUST I", "ID I, " + custColumns});
     s.append({"spRequisitsOpen", 'S', {}, "ID I, " + custColumns});
     s.append({"spCustEdit", 'E', "OLD_ID I, " + custColumns, "ID I"});
@@ -141,7 +141,8 @@ protected:
             QString type;
             switch (r.value(1).toInt()) {
             case 8: type = "I"; break;
-            case 10: type = "F"; break;
+            case 10:   // single precision, as tables.sql first made money
+            case 27: type = "F"; break;   // double precision: money and percentages now
             case 35: type = "T"; break;
             case 37: type = "V" + r.value(2).toString(); break;
             default: type = "?" + r.value(1).toString();

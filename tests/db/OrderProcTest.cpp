@@ -37,8 +37,9 @@ TEST_F(OrderProcTest, ListsReturnTheirColumnsInOrderWithMarkersAndTypes)
         {"SELECT * FROM spOrdersOpen",
          {"ID", "ORDER_NUM", "SYS_CREATE_DATE", "ID_STAT_LKP_STATUS_F_STAT_NAME", "MODE_LKP_MODE_F_NAME", "PERF_DATE",
           "ACTIV_DATE", "CLOSE_DATE", "SYS_ID_AUTO", "DLG_GOSNUM", "MOD_NAME", "COL_NAME", "VIN", "DRIVE",
-          "SYS_ID_CUST", "SYS_ID_MODEL", "DLG_CUST_NAME", "FACT_ADDR", "PHONES", "COMMENT", "SYS_GOSNUM_EDIT"},
-         {}},
+          "SYS_ID_CUST", "SYS_ID_MODEL", "DLG_CUST_NAME", "FACT_ADDR", "PHONES", "COMMENT", "SYS_GOSNUM_EDIT",
+          "SUMM", "PAID", "DEBT"},
+         {"SUMM", "PAID", "DEBT"}},
         {"SELECT * FROM spOrdServOpen(1)",
          {"ID", "SYS_ID_SERV", "SERV_NAME", "PRICE", "CNT", "NDS", "SUMM", "DLG_EMPL_NAME", "SYS_ID_EMPL", "PAYOUT",
           "PAYVALUE", "DURATION", "COMMENT"},
@@ -96,9 +97,11 @@ TEST_F(OrderProcTest, EditProceduresTakeOneValuePerListColumn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit);
         const int inputs = scalar(countSql, {c.edit, 0}).toInt();
+        // the journal's sum, paid and debt follow the columns its Edit takes
+        const int computed = QString(c.list) == "SPORDERSOPEN" ? 3 : 0;
         const int columns = scalar(countSql, {c.list, 1}).toInt();
         EXPECT_GT(inputs, 0);
-        EXPECT_EQ(inputs, columns);
+        EXPECT_EQ(inputs, columns - computed);
     }
 }
 
