@@ -1,4 +1,5 @@
 #include "orders/uOrderControls.h"
+#include "ui/uDateKeys.h"
 #include "ui/uGridFrame.h"
 
 #include <QComboBox>
@@ -31,6 +32,7 @@ QDateEdit *dateFilterEdit(const QString &name)
     d->setMinimumDate(QDate(1900, 1, 1));
     d->setSpecialValueText(QStringLiteral(" "));
     d->setDate(d->minimumDate());
+    makeDateClearable(d);
     return d;
 }
 
