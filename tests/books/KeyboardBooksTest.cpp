@@ -94,6 +94,7 @@ TEST_F(KeyboardBooksTest, AModelTypedIntoTheCarCardAndAcceptedAtOnceIsTheCarsMod
             key(c.key, c.mods);
             EXPECT_FALSE(card->isVisible());
         });
+        activate(&w);
         w.frmAuto->GridView->setFocus();
         key(Qt::Key_Insert);
         const int car = w.frmAuto->NewID;

@@ -263,11 +263,17 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     QTemporaryDir dir;
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
-    // everything delivered after the second procedure file
-    const QStringList later{"script_tab004.sql", "script_proc003.sql", "script_proc004.sql"};
+    // everything delivered after the second procedure file (the summary came with the third)
+    QStringList later;
+    QString newest;
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
-        if (!later.contains(f)) {
+        const QString number = QString(f).remove("script_tab").remove("script_proc").remove(".sql");
+        if (number.toInt() >= 3) {
+            later << f;
+            if (f.startsWith("script_proc") && number > newest)
+                newest = number;
+        } else {
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
         }
     }
@@ -298,7 +304,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "004");
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), newest);
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "

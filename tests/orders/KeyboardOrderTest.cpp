@@ -5,6 +5,7 @@
 #include "books/uCustDialogFM.h"
 #include "books/uEmplDialogFM.h"
 #include "orders/uOrderCardFM.h"
+#include "orders/uOrderControls.h"
 #include "orders/uOrderFM.h"
 #include "orders/uPaymentDialogFM.h"
 #include "orders/uServiceDialogFM.h"

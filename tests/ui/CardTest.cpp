@@ -540,11 +540,11 @@ TEST_F(UiTest, FrameStepsArrivingDuringTheAddWaitDoNotReenterIt)
         int cards = 0;
         QString title;
         bool stepRan = false;
-        QTimer::singleShot(50, b.frame, [&] {
+        // Add no longer waits a fixed time: the step arrives while its card is open,
+        // the add still under way.
+        onNextDialog([&](TCustomDictFM *card) {
             stepRan = true;
             c.step(b.frame);
-        });
-        onNextDialog([&](TCustomDictFM *card) {
             ++cards;
             title = card->windowTitle();
             replaceText(lineOf(card, "ROLE_NAME"), QStringLiteral("Балансировщик"));
