@@ -47,13 +47,17 @@ void refill(QComboBox *combo, const QList<std::pair<QString, QVariant>> &items)
         combo->setEditText(text);
 }
 
-QList<std::pair<QString, QVariant>> listItems(const QString &dataset, const QString &textField, bool withKeys)
+QList<std::pair<QString, QVariant>> listItems(const QString &dataset, const QString &textField, bool withKeys,
+                                              bool reread = false)
 {
     QList<std::pair<QString, QVariant>> items;
     TListDataset *ds = DataDM ? DataDM->dataset(dataset) : nullptr;
     if (!ds)
         return items;
-    ds->open();
+    if (reread && ds->isOpen() && !ds->modified())
+        ds->refresh();
+    else
+        ds->open();
     const int idCol = ds->fieldIndex(QStringLiteral("ID"));
     const int textCol = ds->fieldIndex(textField);
     if (idCol < 0 || textCol < 0)
@@ -90,6 +94,10 @@ TAutoFilterBox::TAutoFilterBox(QGroupBox *host, TGridFrame *frame, QTimer *timer
     filter->beginsWith(QStringLiteral("GOSNUM"), GOSNUM_TCX)
         .equals(modelColumn, MOD_AUTO)
         .equals(kOwnerLookup, CUST_TCX);
+    // The lists follow the books: a model or customer added elsewhere is offered here.
+    refillOnFocus(GOSNUM_TCX, [this] { refill(GOSNUM_TCX, listItems(QStringLiteral("spAutoOpen"), QStringLiteral("GOSNUM"), false)); });
+    refillOnFocus(MOD_AUTO, [this] { refill(MOD_AUTO, listItems(QStringLiteral("spModAutoOpen"), QStringLiteral("MOD_NAME"), true, true)); });
+    refillOnFocus(CUST_TCX, [this] { refill(CUST_TCX, listItems(QStringLiteral("spCustOpen"), QStringLiteral("CUST_NAME"), true, true)); });
 }
 
 QGroupBox *TAutoFilterBox::makeBox(QGroupBox *host, const QString &name, const QString &caption, QComboBox *&combo,

@@ -500,6 +500,22 @@ void TDataDM::createDatabaseFile()
     }
 }
 
+namespace {
+// What an upgrade file left for the shop to read (UPGRADE_NOTES) goes to the upgrade log.
+void moveUpgradeNotes(TFbDatabase &db, const std::function<void(const QString &)> &log)
+{
+    if (db.select(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'UPGRADE_NOTES'")).isEmpty())
+        return;
+    const auto notes = db.select(QStringLiteral("select NOTE from UPGRADE_NOTES order by NOTE_DATE"));
+    for (const QVariantList &n : notes)
+        log(n.value(0).toString());
+    if (!notes.isEmpty()) {
+        db.execute(QStringLiteral("delete from UPGRADE_NOTES"));
+        db.commit();
+    }
+}
+} // namespace
+
 void TDataDM::logUpgradeFailure(const QString &text)
 {
     QDir().mkpath(UserIniFolder);
@@ -519,6 +535,7 @@ bool TDataDM::UpdateDatabase()
         runUpgradePhase(QStringLiteral("script_tab"), false, current);
         if (!FUpgradeStopped)
             runUpgradePhase(QStringLiteral("script_proc"), true, current);
+        moveUpgradeNotes(FDb, [this](const QString &note) { logUpgradeFailure(note); });
         return true;
     } catch (const std::exception &e) {
         FUpgradeError = errorMessage(e);

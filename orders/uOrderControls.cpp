@@ -1,6 +1,7 @@
 #include "orders/uOrderControls.h"
 
 #include "db/uMoney.h"
+#include "ui/uDateKeys.h"
 #include "ui/uGridFrame.h"
 
 #include <QComboBox>
@@ -35,6 +36,7 @@ QDateEdit *dateFilterEdit(const QString &name)
     d->setMinimumDate(QDate(1900, 1, 1));
     d->setSpecialValueText(QStringLiteral(" "));
     d->setDate(d->minimumDate());
+    makeDateClearable(d);
     return d;
 }
 

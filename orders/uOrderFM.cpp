@@ -165,6 +165,25 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
         .equals(QStringLiteral("SYS_ID_MODEL"), lcbModAuto)
         .equals(QStringLiteral("SYS_ID_CUST"), lcbCustomer);
     connect(FFilter, &TFrameFilter::applied, this, [this] { frmOrders->expandAll(); });
+    // The filter lists follow the books; a refill keeps what the other lists show.
+    for (QComboBox *c : {lcbAuto, lcbModAuto, lcbCustomer})
+        refillOnFocus(c, [this] {
+            struct Kept {
+                QComboBox *combo;
+                int index;
+                QString text;
+            };
+            QList<Kept> kept;
+            for (QComboBox *o : {lcbAuto, lcbModAuto, lcbCustomer, lcbStatus})
+                kept.append({o, o->currentIndex(), o->currentText()});
+            fillLookups();
+            for (const Kept &k : kept) {
+                const QSignalBlocker quiet(k.combo);
+                k.combo->setCurrentIndex(k.index < k.combo->count() ? k.index : -1);
+                if (k.combo->currentText() != k.text)
+                    k.combo->setEditText(k.text);
+            }
+        });
 
     // A period is at least kept sensible: the other end follows a week away.
     connect(deBegin, &QDateEdit::dateChanged, this, [this] {

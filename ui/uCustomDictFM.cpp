@@ -1,6 +1,7 @@
 #include "ui/uCustomDictFM.h"
 
 #include "db/uMoney.h"
+#include "ui/uDateKeys.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
 
@@ -112,6 +113,16 @@ TButtonEdit::TButtonEdit(QWidget *parent) : QWidget(parent)
     lay->addWidget(FButton);
     setFocusProxy(FEdit);
     connect(FButton, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
+    // The button from the keyboard: F4 (or Alt+Down, as a drop-down opens) in the field.
+    auto *pick = new QAction(QStringLiteral("Выбрать"), FEdit);
+    pick->setShortcuts({QKeySequence(Qt::Key_F4), QKeySequence(Qt::ALT | Qt::Key_Down)});
+    pick->setShortcutContext(Qt::WidgetShortcut);
+    FEdit->addAction(pick);
+    connect(pick, &QAction::triggered, this, [this] {
+        if (FButton->isEnabled() && FButton->isVisible())
+            emit buttonClicked();
+    });
+    FButton->setToolTip(QStringLiteral("Выбрать (F4)"));
 }
 
 QString TButtonEdit::text() const { return FEdit->text(); }
@@ -319,6 +330,7 @@ QWidget *TCustomDictFM::createEditor(const TCardField &field, TEditorKind kind, 
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
         e->setMinimumDateTime(kNullDate);
         e->setSpecialValueText(QStringLiteral(" "));   // the minimum stands for "no date"
+        makeDateClearable(e);
         w = e;
         break;
     }
@@ -356,6 +368,19 @@ void TCustomDictFM::bindEditor(QWidget *editor, const TCardField &field, TEditor
         if (!FLoading)
             editorChanged(FEditors[i]);
     };
+    // A plate is written as it is stored, whatever the keyboard layout (before the row takes it).
+    QLineEdit *plate = nullptr;
+    if (isPlateField(field.fieldName) && (kind == TEditorKind::Text || kind == TEditorKind::Button))
+        plate = kind == TEditorKind::Button ? static_cast<TButtonEdit *>(editor)->lineEdit() : qobject_cast<QLineEdit *>(editor);
+    if (plate)
+        connect(plate, &QLineEdit::textEdited, this, [plate](const QString &t) {
+            const QString p = plateText(t);
+            if (p != t) {
+                const int pos = plate->cursorPosition();
+                plate->setText(p);
+                plate->setCursorPosition(pos);
+            }
+        });
     if (auto *e = qobject_cast<QLineEdit *>(editor))
         connect(e, &QLineEdit::textEdited, this, changed);
     else if (auto *e = qobject_cast<TButtonEdit *>(editor))
@@ -602,7 +627,7 @@ bool TCustomDictFM::save()
             ExecuteError = exceptionText(e);
             const auto *conflict = dynamic_cast<const EWriteConflict *>(&e);
             if (!conflict || !conflict->answered())
-                showErrorText(this, ExecuteError);
+                showError(this, e);
             return false;
         }
         // Nothing of the unit was written; the question comes after it, not inside it.

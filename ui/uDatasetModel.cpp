@@ -24,6 +24,47 @@ QString formatDateTime(const QDateTime &value)
     return value.isValid() ? value.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString();
 }
 
+QString searchFold(QStringView text)
+{
+    QString out = text.toString().toLower();
+    for (QChar &ch : out) {
+        switch (ch.unicode()) {
+        case u'a': ch = QChar(0x0430); break;   // а
+        case u'b': ch = QChar(0x0432); break;   // в
+        case u'e': ch = QChar(0x0435); break;   // е
+        case u'k': ch = QChar(0x043A); break;   // к
+        case u'm': ch = QChar(0x043C); break;   // м
+        case u'h': ch = QChar(0x043D); break;   // н
+        case u'o': ch = QChar(0x043E); break;   // о
+        case u'p': ch = QChar(0x0440); break;   // р
+        case u'c': ch = QChar(0x0441); break;   // с
+        case u't': ch = QChar(0x0442); break;   // т
+        case u'y': ch = QChar(0x0443); break;   // у
+        case u'x': ch = QChar(0x0445); break;   // х
+        case 0x0451: ch = QChar(0x0435); break; // ё
+        default: break;
+        }
+    }
+    return out;
+}
+
+QString plateText(const QString &text)
+{
+    static const QString latin = QStringLiteral("ABEKMHOPCTYX");
+    static const QString cyrillic = QStringLiteral("АВЕКМНОРСТУХ");
+    QString out = text.toUpper();
+    for (QChar &ch : out)
+        if (const qsizetype i = latin.indexOf(ch); i >= 0)
+            ch = cyrillic.at(i);
+    return out;
+}
+
+bool isPlateField(const QString &fieldName)
+{
+    const QString n = fieldName.toUpper();
+    return n == QLatin1String("GOSNUM") || n.endsWith(QLatin1String("_GOSNUM"));
+}
+
 namespace {
 bool isTrueFlag(const QVariant &v)
 {
@@ -258,6 +299,25 @@ void TGridFilterProxy::setSourceModel(QAbstractItemModel *source)
     for (const auto &c : std::as_const(FSourceConnections))
         disconnect(c);
     FSourceConnections.clear();
+    // The search texts are dropped before the proxy's own handlers re-filter.
+    if (source) {
+        FSourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &TGridFilterProxy::dropSearchTexts);
+        FSourceConnections << connect(source, &QAbstractItemModel::layoutChanged, this, &TGridFilterProxy::dropSearchTexts);
+        FSourceConnections << connect(source, &QAbstractItemModel::columnsInserted, this, &TGridFilterProxy::dropSearchTexts);
+        FSourceConnections << connect(source, &QAbstractItemModel::rowsInserted, this, &TGridFilterProxy::dropSearchTexts);
+        FSourceConnections << connect(source, &QAbstractItemModel::rowsRemoved, this, &TGridFilterProxy::dropSearchTexts);
+        FSourceConnections << connect(source, &QAbstractItemModel::dataChanged, this,
+                                      [this](const QModelIndex &tl, const QModelIndex &br) {
+                                          if (!FSearchTextsValid)
+                                              return;
+                                          if (br.row() - tl.row() > 64) {
+                                              dropSearchTexts();
+                                              return;
+                                          }
+                                          for (int r = tl.row(); r <= br.row() && r < FSearchTexts.size(); ++r)
+                                              FSearchTexts[r] = rowSearchText(r);
+                                      });
+    }
     QSortFilterProxyModel::setSourceModel(source);
     if (source) {
         // The first refresh makes the columns the criteria name: resolve them again then.
@@ -266,6 +326,67 @@ void TGridFilterProxy::setSourceModel(QAbstractItemModel *source)
         FSourceConnections << connect(source, &QAbstractItemModel::modelReset, this,
                                       &TGridFilterProxy::recompileCriteria);
     }
+    dropSearchTexts();
+}
+
+void TGridFilterProxy::dropSearchTexts()
+{
+    FSearchTextsValid = false;
+    FSearchTexts.clear();
+}
+
+void TGridFilterProxy::setSearchText(const QString &text)
+{
+    const QString folded = searchFold(text.trimmed());
+    if (folded == FSearch)
+        return;
+    FSearch = folded;
+    invalidateFilter();
+}
+
+void TGridFilterProxy::setSearchColumns(const QVector<int> &columns)
+{
+    if (columns == FSearchColumns)
+        return;
+    FSearchColumns = columns;
+    dropSearchTexts();
+    if (!FSearch.isEmpty())
+        invalidateFilter();
+}
+
+QString TGridFilterProxy::rowSearchText(int row) const
+{
+    auto *m = qobject_cast<TDatasetModel *>(sourceModel());
+    TListDataset *ds = m ? m->dataset() : nullptr;
+    if (!ds || row >= ds->rowCount())
+        return {};
+    QString line;
+    for (int c : FSearchColumns) {
+        if (c < 0 || c >= m->columnCount() || m->columns()[c].desc.kind == TColumnKind::Check)
+            continue;
+        const int f = m->fieldOf(c);
+        if (f < 0)
+            continue;
+        // A separator no one types: a search never matches across two cells.
+        line += m->displayText(c, ds->value(row, f));
+        line += QChar(0x1F);
+    }
+    return searchFold(line);
+}
+
+bool TGridFilterProxy::searchAccepts(int sourceRow) const
+{
+    auto *m = qobject_cast<TDatasetModel *>(sourceModel());
+    if (!m || !m->dataset())
+        return true;
+    if (!FSearchTextsValid) {
+        const int n = m->dataset()->rowCount();
+        FSearchTexts.resize(n);
+        for (int r = 0; r < n; ++r)
+            FSearchTexts[r] = rowSearchText(r);
+        FSearchTextsValid = true;
+    }
+    return sourceRow < FSearchTexts.size() && FSearchTexts[sourceRow].contains(FSearch);
 }
 
 namespace {
@@ -330,7 +451,7 @@ void TGridFilterProxy::setPredicate(Predicate p)
 
 bool TGridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    return !FPredicate || FPredicate(sourceRow);
+    return (!FPredicate || FPredicate(sourceRow)) && (FSearch.isEmpty() || searchAccepts(sourceRow));
 }
 
 bool TGridFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const

@@ -37,6 +37,15 @@ QString formatMoney(TMoney value);
 // "dd.mm.yyyy hh:nn"
 QString formatDateTime(const QDateTime &value);
 
+// A text as the search compares it: lower case, "ё" as "е", and the Latin letters
+// that look like the twelve letters of Russian plates as those Cyrillic letters, so
+// that a plate typed in either keyboard layout finds the same car.
+QString searchFold(QStringView text);
+// A car plate as it is stored: upper case, the Latin look-alikes as Cyrillic letters.
+QString plateText(const QString &text);
+// Whether a result column holds a car plate.
+bool isPlateField(const QString &fieldName);
+
 class TDatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -96,6 +105,13 @@ public:
     const std::optional<TFilterCriteria> &criteria() const { return FCriteria; }
     void setSourceModel(QAbstractItemModel *source) override;
 
+    // The search: rows where one of the columns searched contains the text (folded
+    // by searchFold), on top of the window's own filter. Empty text: no search.
+    void setSearchText(const QString &text);
+    QString searchText() const { return FSearch; }
+    // The source columns the search looks in (those the user sees).
+    void setSearchColumns(const QVector<int> &columns);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -109,6 +125,16 @@ private:
     QVector<int> FCriteriaFields;                // their columns in the dataset when compiled
     QList<QMetaObject::Connection> FSourceConnections;
     QCollator FCollator;
+
+    bool searchAccepts(int sourceRow) const;
+    QString rowSearchText(int row) const;
+    void dropSearchTexts();
+    QString FSearch;                 // folded
+    QVector<int> FSearchColumns;
+    // Each row's searched texts, folded and joined, made at the first search after the
+    // rows or columns changed: a keystroke then scans plain strings only.
+    mutable QVector<QString> FSearchTexts;
+    mutable bool FSearchTextsValid = false;
 };
 
 // Groups the rows of a flat source by the values of one or more of its columns

@@ -1,7 +1,9 @@
 #include "ui/uDialogForm.h"
 #include "ui/uBaseForm.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,6 +57,32 @@ TfmDialog::TfmDialog(QWidget *parent) : TfmBaseSingleForm(parent)
     tmrFilter->setInterval(100);
 
     setOkDefault(true);
+
+    // Ctrl+Enter accepts from any field, even where Enter is the field's own (a designed card).
+    auto *acceptKey = new QAction(this);
+    acceptKey->setObjectName(QStringLiteral("actAcceptKey"));
+    acceptKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    acceptKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(acceptKey);
+    connect(acceptKey, &QAction::triggered, this, [this] {
+        if (AdvGlowButton1->isVisible() && AdvGlowButton1->isEnabled())
+            AdvGlowButton1->click();
+    });
+    AdvGlowButton1->setToolTip(QStringLiteral("%1 (Ctrl+Enter)").arg(actOK->text()));
+    AdvGlowButton2->setToolTip(QStringLiteral("%1 (Esc)").arg(actCancel->text()));
+}
+
+void TfmDialog::commitFocusedEditor()
+{
+    QWidget *f = focusWidget();
+    if (auto *c = qobject_cast<QComboBox *>(f); c && c->lineEdit())
+        f = c->lineEdit();
+    if (auto *e = qobject_cast<QLineEdit *>(f))
+        emit e->editingFinished();
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(f)) {
+        s->interpretText();
+        emit s->editingFinished();
+    }
 }
 
 TfmDialog::~TfmDialog() = default;
@@ -92,6 +120,7 @@ void TfmDialog::clickOK()
 {
     if (!actOK->isEnabled())
         return;
+    commitFocusedEditor();
     FModalResult = mrOk;
     actOK->trigger();
     tryClose();

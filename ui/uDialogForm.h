@@ -52,6 +52,9 @@ protected:
 
     void clickOK();
     void clickCancel();
+    // What is typed into the field that still has the focus counts when OK comes by key
+    // (Enter, Ctrl+Enter, Alt+letter): that field finishes its editing first.
+    void commitFocusedEditor();
     // Closes with the current result if closeQuery() agrees.
     void tryClose();
 

@@ -1,9 +1,13 @@
 #include "ui/uFilterCriteria.h"
 #include "ui/uGridFrame.h"
+#include "ui/uDatasetModel.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QCompleter>
+#include <QSet>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTimer>
@@ -83,6 +87,7 @@ QString opName(TFilterOp op)
     case TFilterOp::DateFrom: return QStringLiteral("from day");
     case TFilterOp::DateTo: return QStringLiteral("to day");
     case TFilterOp::Flag: return QStringLiteral("is");
+    case TFilterOp::OneOf: return QStringLiteral("one of");
     }
     return {};
 }
@@ -174,6 +179,11 @@ bool TFilterCriteria::compare(TFilterOp op, const QVariant &cell, const QVariant
         const QDate d = dayOf(value);
         return c.isValid() && d.isValid() && c < QDateTime(d.addDays(1), QTime(0, 0));
     }
+    case TFilterOp::OneOf:
+        for (const QVariant &v : value.toList())
+            if (const auto o = order(cell, v); o && *o == 0)
+                return true;
+        return false;
     case TFilterOp::Flag:
         break;
     }
@@ -186,8 +196,18 @@ struct TCompiled {
     int column = -1;
     TFilterOp op = TFilterOp::Equal;
     QVariant value;
+    std::shared_ptr<QSet<QString>> keys;   // OneOf: the values as key texts
     std::vector<TCompiled> items;
 };
+
+QString keyTextOf(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && d == qint64(d))
+        return QString::number(qint64(d));
+    return v.toString();
+}
 
 TCompiled compileNode(const TFilterCriteria &c, const std::function<int(const QString &)> &fieldIndex)
 {
@@ -197,6 +217,12 @@ TCompiled compileNode(const TFilterCriteria &c, const std::function<int(const QS
         n.column = fieldIndex(c.field());
         n.op = c.op();
         n.value = c.value();
+        if (n.op == TFilterOp::OneOf) {
+            // Looked up, not compared one by one: a typed text may stand for thousands of keys.
+            n.keys = std::make_shared<QSet<QString>>();
+            for (const QVariant &v : c.value().toList())
+                n.keys->insert(keyTextOf(v));
+        }
         return n;
     }
     for (const TFilterCriteria &i : c.items())
@@ -208,6 +234,10 @@ template <class ValueAt> bool evaluate(const TCompiled &n, int row, const ValueA
 {
     switch (n.kind) {
     case TFilterCriteria::Kind::Condition:
+        if (n.column >= 0 && n.keys) {
+            const QVariant cell = valueAt(row, n.column);
+            return !cell.isNull() && n.keys->contains(keyTextOf(cell));
+        }
         return n.column >= 0 && TFilterCriteria::compare(n.op, valueAt(row, n.column), n.value);
     case TFilterCriteria::Kind::And:
         for (const TCompiled &i : n.items)
@@ -258,6 +288,24 @@ TFrameFilter &TFrameFilter::on(const QString &field, TFilterOp op, QWidget *edit
 {
     QPointer<QWidget> ed = editor;
     FBound.append({[field, op, ed, when]() -> std::optional<TFilterCriteria> {
+        // A text typed into a list of keyed items that is none of them: the rows of
+        // every item whose text contains it; of none, no condition (the list never
+        // empties while the user is still typing).
+        if (auto *c = qobject_cast<QComboBox *>(ed.data()); c && op == TFilterOp::Equal && c->isEditable()) {
+            const QString text = c->currentText();
+            const int i = c->currentIndex();
+            const bool chosen = i >= 0 && c->itemText(i) == text;
+            if (!text.isEmpty() && !chosen) {
+                const QString wanted = searchFold(text.trimmed());
+                QVariantList keys;
+                for (int k = 0; k < c->count(); ++k)
+                    if (c->itemData(k).isValid() && searchFold(c->itemText(k)).contains(wanted))
+                        keys << c->itemData(k);
+                if (keys.isEmpty())
+                    return std::nullopt;
+                return TFilterCriteria::condition(field, TFilterOp::OneOf, keys);
+            }
+        }
         QVariant v = ed ? editorValue(ed) : QVariant();
         if (v.isNull()) {
             if (when == TWhen::IfSet)
@@ -284,6 +332,12 @@ void TFrameFilter::watch(QWidget *editor)
     if (auto *e = qobject_cast<QLineEdit *>(editor))
         connect(e, &QLineEdit::textChanged, this, &TFrameFilter::changed);
     else if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        if (c->isEditable() && c->completer()) {
+            // The drop-down offers every item holding the typed text, not only those starting with it.
+            c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+            c->completer()->setFilterMode(Qt::MatchContains);
+            c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        }
         connect(c, &QComboBox::currentIndexChanged, this, &TFrameFilter::changed);
         connect(c, &QComboBox::editTextChanged, this, &TFrameFilter::changed);
     } else if (auto *d = qobject_cast<QDateTimeEdit *>(editor))
@@ -371,4 +425,36 @@ void TFrameFilter::apply()
     else
         FFrame->setFilter(c);
     emit applied();
+}
+
+namespace {
+class TRefillOnFocus : public QObject {
+public:
+    TRefillOnFocus(QComboBox *combo, std::function<void()> refill) : QObject(combo), FCombo(combo), FRefill(std::move(refill)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FCombo && event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && FRefill) {
+            const QString text = FCombo->currentText();
+            const int i = FCombo->currentIndex();
+            const QVariant key = i >= 0 && FCombo->itemText(i) == text ? FCombo->itemData(i) : QVariant();
+            const QSignalBlocker quiet(FCombo);
+            FRefill();
+            int keep = key.isValid() ? FCombo->findData(key) : -1;
+            FCombo->setCurrentIndex(keep);
+            if (FCombo->isEditable() && FCombo->currentText() != text)
+                FCombo->setEditText(text);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox *FCombo;
+    std::function<void()> FRefill;
+};
+} // namespace
+
+void refillOnFocus(QComboBox *combo, std::function<void()> refill)
+{
+    combo->installEventFilter(new TRefillOnFocus(combo, std::move(refill)));
 }

@@ -30,6 +30,7 @@ enum class TFilterOp {
     DateFrom,         // on or after the day's 00:00
     DateTo,           // on or before the day, the whole day included
     Flag,             // a check box column: 1 / true against 0 / false / null
+    OneOf,            // equal to one of a list of values (keys)
 };
 
 class TFilterCriteria {
@@ -123,3 +124,9 @@ private:
     QPointer<QTimer> FTimer;
     QList<TBound> FBound;
 };
+
+// A filter list that follows its book: each time the user comes to the list it is
+// filled anew (refill), keeping the chosen item or the typed text, so a car, model or
+// customer added in another window is offered without reopening this one.
+class QComboBox;
+void refillOnFocus(QComboBox *combo, std::function<void()> refill);

@@ -13,11 +13,14 @@
 #include "db/uProcCatalog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
@@ -335,6 +338,149 @@ TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &cur) { syncDatasetToView(cur); });
     // A model reset (refresh, new filter) leaves no current index: put the cursor back.
     connect(GridView->groupModel(), &QAbstractItemModel::modelReset, this, [this] { syncViewToDataset(); });
+    setupKeys();
+}
+
+// The keys of every list: the same actions as the tool bar, with their keys in the
+// tool tips and in the grid's context menu.
+void TGridFrame::setupKeys()
+{
+    const auto keys = [](QAction *a, const QList<QKeySequence> &seq, Qt::ShortcutContext context) {
+        a->setShortcuts(seq);
+        a->setShortcutContext(context);
+        QStringList names;
+        for (const QKeySequence &k : seq)
+            names << k.toString(QKeySequence::NativeText);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), names.join(QStringLiteral(", "))));
+    };
+    // Insert, F2 and Delete only on the grid: in the search field they edit its text.
+    keys(actAdd, {QKeySequence(Qt::Key_Insert)}, Qt::WidgetShortcut);
+    keys(actEdit, {QKeySequence(Qt::Key_F2)}, Qt::WidgetShortcut);
+    actEdit->setToolTip(QStringLiteral("%1 (Enter, F2)").arg(actEdit->text()));
+    keys(actDel, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut);
+    keys(actRefresh, {QKeySequence(Qt::Key_F5)}, Qt::WidgetWithChildrenShortcut);
+    actSearch = new QAction(QStringLiteral("Поиск"), this);
+    actSearch->setObjectName(QStringLiteral("actSearch"));
+    keys(actSearch, {QKeySequence(QKeySequence::Find)}, Qt::WidgetWithChildrenShortcut);
+    addAction(actRefresh);
+    addAction(actSearch);
+
+    edSearch = new QLineEdit(sToolBar1);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setAccessibleName(QStringLiteral("Поиск"));
+    edSearch->setPlaceholderText(QStringLiteral("Поиск (Ctrl+F)"));
+    edSearch->setToolTip(QStringLiteral("Строки, где в каком-либо столбце есть этот текст (Esc — очистить)"));
+    edSearch->setClearButtonEnabled(true);
+    edSearch->setMinimumWidth(120);
+    edSearch->setMaximumWidth(260);
+    auto *gap = new QWidget(sToolBar1);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sToolBar1->addWidget(gap);
+    sToolBar1->addWidget(edSearch);
+    edSearch->installEventFilter(this);
+    connect(edSearch, &QLineEdit::textChanged, this, &TGridFrame::applySearch);
+    connect(actSearch, &QAction::triggered, this, [this] {
+        edSearch->setFocus(Qt::ShortcutFocusReason);
+        edSearch->selectAll();
+    });
+
+    // Menu and keys act on the grid: the actions live on it too.
+    GridView->insertActions(actExportCsv, {actAdd, actEdit, actDel, actRefresh});
+    auto *sep = new QAction(GridView);
+    sep->setSeparator(true);
+    GridView->insertAction(actExportCsv, sep);
+    GridView->installEventFilter(this);
+    // The tool bar's buttons are reached with Tab too.
+    for (QToolButton *b : sToolBar1->findChildren<QToolButton *>())
+        b->setFocusPolicy(Qt::TabFocus);
+}
+
+void TGridFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (window() != FWatchedWindow) {
+        if (FWatchedWindow)
+            FWatchedWindow->removeEventFilter(this);
+        FWatchedWindow = window();
+        FWatchedWindow->installEventFilter(this);
+    }
+}
+
+bool TGridFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (watched == FWatchedWindow && k->matches(QKeySequence::Find)) {
+        // Nothing on the way took it (a filter field, say): the first list of the
+        // window the user is in searches (a list window of the main window, a dialog).
+        QWidget *form = FWatchedWindow;
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (qobject_cast<TfmBase *>(w) || qobject_cast<TfmDialog *>(w)) {
+                form = w;
+                break;
+            }
+        for (TGridFrame *f : form->findChildren<TGridFrame *>())
+            if (f->isVisible()) {
+                if (f == this) {
+                    actSearch->trigger();
+                    return true;
+                }
+                break;
+            }
+        return QWidget::eventFilter(watched, event);
+    }
+    const bool plain = k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier;
+    if (watched == edSearch && plain) {
+        // Esc empties the search (a second Esc goes on to the window), Down goes to the rows.
+        if (k->key() == Qt::Key_Escape && !edSearch->text().isEmpty()) {
+            edSearch->clear();
+            return true;
+        }
+        if (k->key() == Qt::Key_Down) {
+            GridView->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    if (watched == GridView && plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        // Enter edits; where the list cannot edit, a dialog's default button takes it (a
+        // picker chooses), elsewhere the list's own double-click step.
+        const bool edit = actEdit->isEnabled() && actEdit->isVisible();
+        const auto *dialog = qobject_cast<const TfmDialog *>(window());
+        const bool choose = !(dialog && dialog->okDefault()) && actDblClick->isEnabled() && actDblClick->isVisible() &&
+                            FSetup.handlers().contains(TFrameAction::DblClick);
+        if ((edit || choose) && dataset() && dataset()->currentRow() >= 0) {
+            (edit ? actEdit : actDblClick)->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGridFrame::search(const QString &text)
+{
+    if (edSearch->text() != text)
+        edSearch->setText(text);   // its textChanged searches
+    else
+        applySearch();
+}
+
+void TGridFrame::applySearch()
+{
+    TGridFilterProxy *f = GridView->filterModel();
+    QVector<int> shown;
+    for (int c = 0; c < GridView->columnCount(); ++c)
+        if (!GridView->isColumnHidden(c))
+            shown << c;
+    f->setSearchColumns(shown);
+    f->setSearchText(edSearch->text());
+    // A search that found nothing left no current row: the next one that finds rows gives one.
+    if (TListDataset *ds = dataset(); ds && ds->currentRow() < 0 && !ds->modified() && f->rowCount() > 0)
+        ds->setCurrentRow(f->mapToSource(f->index(0, 0)).row());
+    keepCursorVisible();
+    syncViewToDataset();
+    if (!GridView->groupModel()->groupColumns().isEmpty())
+        GridView->expandAll();
 }
 
 TGridFrame::~TGridFrame()
@@ -537,6 +683,25 @@ QString TGridFrame::columnCaption(const QString &fieldName) const
     return c < 0 ? QString() : GridView->columns()[c].caption;
 }
 
+QString TGridFrame::recordTitle() const
+{
+    TListDataset *ds = dataset();
+    if (!ds || ds->currentRow() < 0)
+        return {};
+    // The first text the user sees in the row names it (a plate, a name, a number).
+    const QHeaderView *h = GridView->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (GridView->isColumnHidden(c) || GridView->columns()[c].desc.kind != TColumnKind::Text)
+            continue;
+        const int f = GridView->datasetModel()->fieldOf(c);
+        const QString t = f >= 0 ? ds->value(ds->currentRow(), f).toString().trimmed() : QString();
+        if (!t.isEmpty())
+            return t;
+    }
+    return {};
+}
+
 int TGridFrame::visibleRowCount() const { return GridView->filterModel()->rowCount(); }
 
 bool TGridFrame::createColumn(const TFieldInfo &field, TGridColumn &col)
@@ -683,6 +848,9 @@ void TGridFrame::Add()
     DictFM->SetName = ProcName;   // its save also clears the new row's note
     DictFM->setWindowTitle(AddCaption);
     DictFM->SetEditMode(false);
+    // The new row matches no search: it would be hidden behind one.
+    if (edSearch)
+        edSearch->clear();
     try {
         // Noted as this workstation's: should it end with the card open, a later
         // start removes the row again.
@@ -697,12 +865,12 @@ void TGridFrame::Add()
         runAction(actRefresh);
         if (InitValues)
             InitValues(nullptr);
-        if (AddWaitMs > 0) {
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < AddWaitMs)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        }
+        // The card opens once the new row is in the list and current; a window that
+        // re-reads its list later (a timer, a master list) gets at most AddWaitMs.
+        QElapsedTimer t;
+        t.start();
+        while (!(dataset() && dataset()->locate(QStringLiteral("ID"), NewID)) && t.elapsed() < AddWaitMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         // Without the new row the card would edit whatever row is current and write
         // over another record: the addition is abandoned instead.
         if (!dataset() || !dataset()->locate(QStringLiteral("ID"), NewID))
@@ -774,7 +942,7 @@ void TGridFrame::Delete()
     try {
         DataDM->Query().execProc(ProcName + QStringLiteral("Del"), {ds->fieldValue(QStringLiteral("ID"))});
     } catch (const EDatabaseError &e) {
-        showErrorText(this, e.message());
+        showError(this, e, ProcName, recordTitle(), true);
         return;
     } catch (const std::exception &e) {
         showErrorText(this, QStringLiteral("Ошибка при удалении.\r\nТекст ошибки:\r\n") + exceptionClassName(e) +

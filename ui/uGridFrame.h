@@ -6,11 +6,13 @@
 #include "ui/uDatasetModel.h"
 #include "ui/uFrameSetup.h"
 
+#include <QPointer>
 #include <QTreeView>
 #include <QWidget>
 #include <functional>
 
 class QAction;
+class QLineEdit;
 class QGroupBox;
 class QToolBar;
 class TCustomDictFM;
@@ -93,6 +95,8 @@ public:
     QToolBar *sToolBar1 = nullptr;
     QAction *actDblClick = nullptr;
     QAction *actExportCsv = nullptr;   // "Экспорт в CSV…": tool bar and the grid's context menu
+    QLineEdit *edSearch = nullptr;     // "Поиск": rows with the text in a shown column
+    QAction *actSearch = nullptr;      // Ctrl+F: to the search field
     TFooterBar *Footer = nullptr;
 
     QString ProcName;
@@ -147,6 +151,10 @@ public:
     QString columnCaption(const QString &fieldName) const;
     // Rows as the user sees them (after filter), for windows and tests.
     int visibleRowCount() const;
+    // The current row's name as the user sees it (its first shown text).
+    QString recordTitle() const;
+    // Searches the shown columns for text (what typing into the search field does).
+    void search(const QString &text);
 
     // The caption file and this frame's section in it.
     static QString captionFile();
@@ -155,7 +163,13 @@ public:
 signals:
     void refreshed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void setupKeys();
+    void applySearch();
     void createColumns();
     bool createColumn(const TFieldInfo &field, TGridColumn &column);
     void readWriteCaptions();
@@ -175,4 +189,5 @@ private:
     bool FSyncing = false;
     bool FInProtocol = false;   // an add or edit is under way
     QMetaObject::Connection FCurrentConn;
+    QPointer<QWidget> FWatchedWindow;   // Ctrl+F pressed anywhere in it reaches the first list's search
 };

@@ -10,6 +10,7 @@ struct TUiMessage {
     QString caption;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QString details;   // shown under "Подробнее" (the engine's own text of a refusal)
 };
 
 // Returns the button pressed. When no hook is set a real message box runs.
@@ -33,3 +34,13 @@ void showErrorText(QWidget *parent, const QString &text);
 QString exceptionText(const std::exception &e);
 // Class name of a caught exception, for the messages that name it.
 QString exceptionClassName(const std::exception &e);
+
+// A refusal by the database as a Russian sentence: what the user tried (the set of
+// procedures, e.g. "spAuto", and the record's name as shown) and what holds the
+// record. Empty when the error is none the program knows how to word.
+QString refusalText(const std::exception &e, const QString &procSet = {}, const QString &record = {},
+                    bool deleting = false);
+// Shows an error: a known refusal in words, the engine's text under "Подробнее";
+// anything else as its own text.
+void showError(QWidget *parent, const std::exception &e, const QString &procSet = {}, const QString &record = {},
+               bool deleting = false);

@@ -111,12 +111,16 @@ TEST_F(AutoWindowsTest, AddACarWithANewColourAndAnOwnerThenEditAndDelete)
     EXPECT_EQ(count(QStringLiteral("AUTO")), 1);
 
     // Refused while it has owners, and while it has orders (orders are named first).
+    // In words naming what holds the car; the engine's own text under "Подробнее".
     struct Refusal {
         bool withOrder;
         const char *text;
+        const char *details;
     };
-    for (const Refusal &r : {Refusal{false, "Автомобиль имеет владельцев. Удаление запрещено"},
-                             Refusal{true, "По автомобилю имелись заказы. Удаление запрещено"}}) {
+    for (const Refusal &r : {Refusal{false, "Нельзя удалить автомобиль «А123ВС59»: у него есть владельцы.",
+                                     "Автомобиль имеет владельцев. Удаление запрещено"},
+                             Refusal{true, "Нельзя удалить автомобиль «А123ВС59»: по нему были заказы.",
+                                     "По автомобилю имелись заказы. Удаление запрещено"}}) {
         if (r.withOrder)
             addOrder(car, ivanov);
         messages.clear();
@@ -124,7 +128,8 @@ TEST_F(AutoWindowsTest, AddACarWithANewColourAndAnOwnerThenEditAndDelete)
         f->actDel->trigger();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выбранный автомобиль?"));
-        EXPECT_TRUE(messages[1].text.contains(QString::fromUtf8(r.text))) << messages[1].text.toStdString();
+        EXPECT_EQ(messages[1].text, QString::fromUtf8(r.text));
+        EXPECT_TRUE(messages[1].details.contains(QString::fromUtf8(r.details))) << messages[1].details.toStdString();
         EXPECT_EQ(count(QStringLiteral("AUTO")), 1);
     }
     db().execute(QStringLiteral("DELETE FROM ORDERS"));

@@ -81,7 +81,9 @@ TEST_F(CustWindowsTest, AddEditAndDeleteACustomerThroughTheCard)
         f->actDel->trigger();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выбранного клиента?"));
-        EXPECT_TRUE(messages[1].text.contains(QStringLiteral("FOREIGN KEY"))) << messages[1].text.toStdString();
+        // In words, naming what holds the customer; the engine's own text under "Подробнее".
+        EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Нельзя удалить клиента «"))) << messages[1].text.toStdString();
+        EXPECT_TRUE(messages[1].details.contains(QStringLiteral("FOREIGN KEY"))) << messages[1].details.toStdString();
         EXPECT_EQ(count(QStringLiteral("CUST"), QStringLiteral("ID = ?"), {refused}), 1);
     }
     messages.clear();

@@ -286,16 +286,17 @@ TEST_F(BooksCustProcTest, CarIsFoundByItsPlate)
     EXPECT_EQ(car("А123ВС", second, "VIN-3"), first);
     EXPECT_EQ(scalar("SELECT VIN FROM AUTO WHERE ID = ?", {first}).toString(), "VIN-3");
     EXPECT_TRUE(scalar("SELECT VIN FROM AUTO WHERE ID = ?", {second}).isNull());
-    // A plate differing in case is another car (a changed plate in an order makes a new car).
-    const int lower = car("а123вс", first);
-    EXPECT_NE(lower, first);
+    // The plate in another case or keyboard layout is the same car, stored the one way.
+    EXPECT_EQ(car("а123вс", second), first);
+    EXPECT_EQ(car("A123BC", second), first);
     EXPECT_EQ(scalar("SELECT GOSNUM FROM AUTO WHERE ID = ?", {first}).toString(), "А123ВС");
-    EXPECT_EQ(count("AUTO"), 3);
+    EXPECT_EQ(count("AUTO"), 2);
     // The owner value is not kept on the car.
     newId("spAutoEdit", {first, "А123ВС", customer("Кто-то"), QVariant(), QVariant(), "VIN-3", QVariant(), QVariant()});
     EXPECT_EQ(count("AUTOOWNER"), 0);
 
     EXPECT_EQ(key("spGetAutoFromGosnum", {"А123ВС"}).toInt(), first);
+    EXPECT_EQ(key("spGetAutoFromGosnum", {"a123bc"}).toInt(), first);
     EXPECT_TRUE(key("spGetAutoFromGosnum", {"НЕТ"}).isNull());
     EXPECT_TRUE(key("spGetAutoFromGosnum", {QVariant()}).isNull());
 }

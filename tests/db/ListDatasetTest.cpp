@@ -95,7 +95,9 @@ TEST_F(ListDatasetTest, PostingARowChangesNoOtherColumn)
         for (int c = 0; c < before.size(); ++c) {
             const QString col = tableFields.at(c).name;
             if (col.compare(edited, Qt::CaseInsensitive) == 0 && col.compare(column, Qt::CaseInsensitive) == 0)
-                EXPECT_EQ(after.at(c), QVariant(QStringLiteral("Изм"))) << col.toStdString();
+                // A plate is stored upper-case, as every plate is.
+                EXPECT_EQ(after.at(c), QVariant(col == QLatin1String("GOSNUM") ? QStringLiteral("ИЗМ") : QStringLiteral("Изм")))
+                    << col.toStdString();
             else
                 EXPECT_EQ(after.at(c), before.at(c)) << col.toStdString();
         }

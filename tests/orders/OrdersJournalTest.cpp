@@ -272,7 +272,10 @@ TEST_F(OrdersJournalTest, PaymentFromTheJournalThenDeleteRefused)
     ASSERT_EQ(messages.size(), 2u) << texts().join('\n').toStdString();
     EXPECT_EQ(messages[0].text, "Вы уверены, что хотите удалить выбранный заказ?");
     EXPECT_EQ(count(QString("ORDERS WHERE ID = %1").arg(id)), 1);
-    EXPECT_TRUE(messages[1].text.contains("По заказу имеются платежи. Удаление запрещено")) << messages[1].text.toStdString();
+    // In words naming what holds the order; the engine's own text under "Подробнее".
+    EXPECT_TRUE(messages[1].text.startsWith("Нельзя удалить заказ") && messages[1].text.endsWith(": по нему есть платежи."))
+        << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].details.contains("По заказу имеются платежи. Удаление запрещено")) << messages[1].details.toStdString();
 }
 
 TEST_F(OrdersJournalTest, NewOrdersCancelledAreGoneAgain)

@@ -328,9 +328,11 @@ TEST_F(UiTest, LookupValueGoneMeanwhileIsRefusedAndTheCardStays)
     b.frame->actEdit->trigger();
     EXPECT_TRUE(open);
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("FOREIGN KEY")) &&
-                messages[0].text.contains(QStringLiteral("SERV")))
-        << messages[0].text.toStdString();
+    // In words; the engine's own text under "Подробнее".
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("удалено из справочника"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].details.contains(QStringLiteral("FOREIGN KEY")) &&
+                messages[0].details.contains(QStringLiteral("SERV")))
+        << messages[0].details.toStdString();
     EXPECT_EQ(messages[1].text, QStringLiteral("Данные были изменены. Сохранить?"));
     EXPECT_TRUE(scalar(QStringLiteral("select SPAKS from SERV where ID = ?"), {serv}).isNull());
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), serv));
@@ -580,11 +582,11 @@ TEST_F(UiTest, FrameStepsArrivingDuringTheAddWaitDoNotReenterIt)
         int cards = 0;
         QString title;
         bool stepRan = false;
-        QTimer::singleShot(50, b.frame, [&] {
+        // Add no longer waits a fixed time: the step arrives while its card is open,
+        // the add still under way.
+        onNextDialog([&](TCustomDictFM *card) {
             stepRan = true;
             c.step(b.frame);
-        });
-        onNextDialog([&](TCustomDictFM *card) {
             ++cards;
             title = card->windowTitle();
             replaceText(lineOf(card, "ROLE_NAME"), QStringLiteral("Балансировщик"));

@@ -258,9 +258,13 @@ TEST_F(UiTest, DeleteAsksThenDeletesOrShowsTheRefusal)
     ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 1));
     h.frame->actDel->trigger();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("FOREIGN KEY")) &&
-                messages[1].text.contains(QStringLiteral("USERS")))
+    // In words naming what holds the role; the engine's own text under "Подробнее".
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Нельзя удалить ")) &&
+                messages[1].text.contains(QStringLiteral("пользователи")))
         << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].details.contains(QStringLiteral("FOREIGN KEY")) &&
+                messages[1].details.contains(QStringLiteral("USERS")))
+        << messages[1].details.toStdString();
     EXPECT_EQ(ds->rowCount(), before - 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ROLES where ID = 1")).toInt(), 1);
     EXPECT_EQ(ds->currentRow(), ds->rowCount() > 0 ? ds->currentRow() : -1);
