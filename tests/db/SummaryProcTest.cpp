@@ -4,6 +4,7 @@
 #include "tests/db/OrderFixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 namespace {
@@ -264,12 +265,17 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     const QString scripts = dir.path() + "/prog/scripts/";
     QDir().mkpath(scripts);
     // everything delivered after the second procedure file
-    const QStringList later{"script_tab004.sql", "script_proc003.sql", "script_proc004.sql"};
+    QStringList later;
+    QString newest;
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
-        if (!later.contains(f)) {
+        const QString version = QString(f).remove(QRegularExpression("^script_(tab|proc)|\\.sql$"));
+        if (f.startsWith("script_proc") && version > newest)
+            newest = version;
+        if (version > "002")
+            later << f;
+        else
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
-        }
     }
 
     TDataDM::Options o;
@@ -279,7 +285,8 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     o.reportError = [&](const QString &t) { reported << t; };
     auto procedureCount = [](TDataDM &dm) {
         return dm.db()
-            .select("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME STARTING WITH 'SPSUMMARY'")
+            .select("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SPSUMMARYREVENUEOPEN', "
+                    "'SPSUMMARYORDERSOPEN', 'SPSUMMARYSERVICESOPEN', 'SPSUMMARYPEOPLEOPEN')")
             .value(0)
             .value(0)
             .toInt();
@@ -298,7 +305,7 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     TDataDM dm(o);
     ASSERT_FALSE(dm.initFailed());
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
-    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), "004");
+    EXPECT_EQ(dm.GetConfigString("VERSION_INFO"), newest);
     EXPECT_EQ(procedureCount(dm), 4);
     EXPECT_EQ(dm.db()
                   .select("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "
