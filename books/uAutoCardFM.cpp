@@ -91,6 +91,13 @@ void TAutoCardFM::FormShow()
     try {
         frmAutoOwner->masterLink()->follow();
         frmHistory->masterLink()->follow();
+        // the services say most; the date and the sum need only their digits
+        const std::pair<const char *, int> shares[] = {
+            {"PERF_DATE", 105}, {"ORDER_NUM", 60}, {"SERVICES", 200}, {"EMPLOYEES", 100}, {"SUMM", 75}};
+        for (const auto &[field, width] : shares)
+            if (const int c = frmHistory->columnOf(QString::fromLatin1(field)); c >= 0)
+                frmHistory->GridView->setBaseWidth(c, width);
+        frmHistory->GridView->fitColumns();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
     }

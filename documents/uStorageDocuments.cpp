@@ -63,9 +63,7 @@ QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
         {QStringLiteral("#TSize#"), field(set, "TSIZE")},
         {QStringLiteral("#Count#"), field(set, "CNT")},
         {QStringLiteral("#Rims#"), rimsText(set->value(0, QStringLiteral("RIMS")).toInt() == 1)},
-        {QStringLiteral("#Tread#"), tread.isEmpty() ? QStringLiteral("не измерялась")
-                                                    : QString(tread).replace(QLatin1Char('.'), QLatin1Char(',')) +
-                                                          QStringLiteral(" мм")},
+        {QStringLiteral("#Tread#"), tread.isEmpty() ? QStringLiteral("не измерялась") : tread + QStringLiteral(" мм")},
         {QStringLiteral("#Condition#"), field(set, "CONDITION")},
         {QStringLiteral("#Place#"), field(set, "PLACE_CODE")},
         {QStringLiteral("#DateIn#"), field(set, "TAKEN_DATE")},

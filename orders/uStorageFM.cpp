@@ -208,8 +208,37 @@ void TStorageFM::showEvent(QShowEvent *e)
         return;
     FShown = true;
     frmStorage->actRefresh->trigger();
-    fillLookups();
     refreshReminders();
+    // What the clerk reads at a glance fits 1366 pixels; the rest is a right click
+    // on the header away (the state is the group row already).
+    for (const char *field : {"STATE_NAME", "TMODEL", "TREAD", "CONDITION", "ID_ORD_LKP_ORDERS_F_ORDER_NUM", "COMMENT"})
+        if (const int c = frmStorage->columnOf(QString::fromLatin1(field)); c >= 0)
+            frmStorage->GridView->setColumnHidden(c, true);
+    setColumnShares(frmStorage, {{QStringLiteral("STORE_NUM"), 125},
+                                 {QStringLiteral("DLG_CUST_NAME"), 170},
+                                 {QStringLiteral("PHONES"), 125},
+                                 {QStringLiteral("DLG_GOSNUM"), 90},
+                                 {QStringLiteral("MOD_NAME"), 110},
+                                 {kSeason, 95},
+                                 {QStringLiteral("BRAND"), 90},
+                                 {QStringLiteral("TSIZE"), 95},
+                                 {QStringLiteral("CNT"), 50},
+                                 {QStringLiteral("RIMS_BIT"), 60},
+                                 {QStringLiteral("DLG_PLACE_CODE"), 70},
+                                 {QStringLiteral("TAKEN_DATE"), 110},
+                                 {QStringLiteral("PLAN_DATE"), 110},
+                                 {QStringLiteral("RETURN_DATE"), 110},
+                                 {QStringLiteral("PRICE"), 90}});
+    setColumnShares(frmRemind, {{QStringLiteral("STORE_NUM"), 80},
+                                {QStringLiteral("PLAN_DATE"), 110},
+                                {QStringLiteral("DAYS_LEFT"), 90},
+                                {QStringLiteral("CUST_NAME"), 200},
+                                {QStringLiteral("PHONES"), 160},
+                                {QStringLiteral("GOSNUM"), 100},
+                                {QStringLiteral("SEASON_NAME"), 100},
+                                {QStringLiteral("TSIZE"), 100},
+                                {QStringLiteral("PLACE_CODE"), 80}});
+    fillLookups();
     tmrFilter->start();
 }
 

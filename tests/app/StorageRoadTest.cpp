@@ -170,7 +170,11 @@ QString readThroughLibreOffice(const QString &rtf, const QString &workDir, QStri
 
 TEST_F(StorageRoadTest, ASetTakenInPrintedGivenBackAndItsSeasonalOrder)
 {
-    // The books: a customer with a car, a place filled at another desk, an overdue set.
+    // The books: the shop, a customer with a car, a place filled at another desk, an overdue set.
+    db().select("SELECT * FROM spRequisitsOpen");   // makes the shop's own row
+    db().execute("UPDATE CUST SET CUST_NAME = ?, INNKPP = ?, FACT_ADDR = ?, PHONES = ?, GEN_DIR = ? WHERE ID = 1",
+                 {"ООО «Колесо»", "7701234567/770101001", "г. Москва, ул. Шинная, д. 5", "+7 495 123-45-67",
+                  "Колесов К.К."});
     db().execute("INSERT INTO CUST (CUST_NAME, PHONES, FACT_ADDR) VALUES ('Петров Пётр', '+7 916 123-45-67', 'Москва')");
     const int customer = scalar("SELECT MAX(ID) FROM CUST").toInt();
     db().execute("INSERT INTO MODAUTO (MOD_NAME) VALUES ('Лада Веста')");
@@ -271,7 +275,8 @@ TEST_F(StorageRoadTest, ASetTakenInPrintedGivenBackAndItsSeasonalOrder)
     for (const QString &expected : {QString("Х-002"), QString("Петров Пётр"), QString("+7 916 123-45-67"),
                                     QString("205/55 R16"), QString("А-1-3"), QString("А123ВС77"),
                                     QString("без дисков"),
-                                    QString("2400.00 руб."), QString("Две тысячи четыреста руб. 00 коп.")})
+                                    QString("2400.00 руб."), QString("Две тысячи четыреста руб. 00 коп."),
+                                    QString("ООО «Колесо»"), QString("/Колесов К.К./")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains('#')) << text.toStdString();
     w->actLabel->trigger();

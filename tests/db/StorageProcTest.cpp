@@ -49,7 +49,7 @@ TEST_F(StorageProcTest, ATakenInSetIsStoredWithItsCustomerCarAndRoundedPrice)
     EXPECT_EQ(r.value("STATE_NAME").toString(), QStringLiteral("На хранении"));
     EXPECT_EQ(r.value("DLG_PLACE_CODE").toString(), QStringLiteral("А-1-3"));
     EXPECT_EQ(r.value("RIMS_BIT").toInt(), 1);
-    EXPECT_EQ(r.value("TREAD").toString(), QStringLiteral("6.5"));
+    EXPECT_EQ(r.value("TREAD").toString(), QStringLiteral("6,5"));   // as a Russian clerk types it
     EXPECT_EQ(r.value("PRICE").toDouble(), 2500.01);
     EXPECT_EQ(r.value("TAKEN_DATE").toDateTime(), today());
     EXPECT_EQ(count("CUST"), 1);   // the customer picked is not made again
