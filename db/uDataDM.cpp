@@ -94,7 +94,7 @@ const DatasetDef kDatasets[] = {
     {"spStPlaceOpen", "select * from spStPlaceOpen", nullptr, false},
     {"spStPlaceDialog", "select * from spStPlaceDialog", nullptr, false},
     {"spStorageOpen", "select * from spStorageOpen", nullptr, false},
-    {"spStorageDocOpen", "select * from spStorageDocOpen(:ID)", nullptr, false},
+    {"spStorageDocOpen", "select * from spStorageDocOpen(:ID_SET)", nullptr, false},
     {"spStorageRemindOpen", "select * from spStorageRemindOpen(:DAYS)", nullptr, false},
     {"spCustStorageOpen", "select * from spCustStorageOpen(:ID_CUSTOMER)", nullptr, false},
     {"spAutoOrdersOpen", "select * from spAutoOrdersOpen(:ID_AUTO)", nullptr, false},

@@ -33,7 +33,7 @@ QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
 {
     TListDataset *set = DataDM->dataset(QStringLiteral("spStorageDocOpen"));
     set->close();
-    set->setParam(QStringLiteral("ID"), setId);
+    set->setParam(QStringLiteral("ID_SET"), setId);
     set->open();
     if (setId <= 0 || set->rowCount() == 0) {
         say(parent, QStringLiteral("Необходимо выбрать комплект"));

@@ -10,6 +10,8 @@
 #include "books/uAutoCardFM.h"
 #include "books/uAutoDialogFM.h"
 #include "books/uAutoFM.h"
+#include "books/uCustCardFM.h"
+#include "books/uCustFM.h"
 #include "books/uCustDialogFM.h"
 #include "books/uStPlaceFM.h"
 #include "documents/uOrderDocuments.h"
@@ -17,12 +19,14 @@
 #include "orders/uOrderFM.h"
 #include "orders/uStorageCardFM.h"
 #include "orders/uStorageFM.h"
+#include "orders/uSummaryFM.h"
 #include "ui/uCaptionFile.h"
 #include "ui/uCsvExport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -401,4 +405,41 @@ TEST_F(StorageRoadTest, TheCarCardShowsTheCarsOrders)
         card->AdvGlowButton2->click();
     });
     cars->frmAuto->actEdit->trigger();
+}
+
+// The customer card's storage tab lists the customer's sets; the summary counts them.
+TEST_F(StorageRoadTest, TheCustomerCardAndTheSummaryShowTheStorage)
+{
+    db().select("SELECT * FROM spRequisitsOpen");   // the shop's own row first
+    db().execute("INSERT INTO CUST (CUST_NAME) VALUES ('Орлов О.О.')");
+    const int customer = scalar("SELECT MAX(ID) FROM CUST").toInt();
+    const int shelf = place("В-1-1", 2);
+    place("В-1-2", 3);
+    const int id = storedElsewhere(shelf, "Орлов О.О.", QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
+    db().execute("UPDATE TSTORAGE SET ID_CUST = ? WHERE ID = ?", {customer, id});
+
+    auto *summary = qobject_cast<TSummaryFM *>(main->showChild(main->actShowSummary));
+    ASSERT_NE(summary, nullptr);
+    summary->RefreshPanels();
+    EXPECT_EQ(summary->lblStorage->text(),
+              "На хранении: 1 компл.   Места: занято 1, свободно 1 (свободных ячеек 4)   К выдаче в этом месяце: "
+                  + QString::number(QDate::currentDate().day() > 1 ? 1 : 0) + "   Просрочено: 1");
+
+    auto *customers = qobject_cast<TCustFM *>(main->showChild(main->actShowCust));
+    ASSERT_NE(customers, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(customers->frmCust->dataset()->locate("ID", customer));
+    onNextDialog([&](TCustomDictFM *c) {
+        auto *card = qobject_cast<TCustCardFM *>(c);
+        ASSERT_NE(card, nullptr);
+        card->PageControl->setCurrentWidget(card->frmStorage);
+        EXPECT_EQ(card->PageControl->tabText(card->PageControl->currentIndex()), "Хранение");
+        TListDataset *sets = card->frmStorage->dataset();
+        ASSERT_EQ(sets->rowCount(), 1);
+        EXPECT_EQ(sets->value(0, "STORE_NUM").toString(), "Х-001");
+        EXPECT_EQ(sets->value(0, "PLACE_CODE").toString(), "В-1-1");
+        EXPECT_EQ(sets->value(0, "STATE_NAME").toString(), "На хранении");
+        card->AdvGlowButton2->click();
+    });
+    customers->frmCust->actEdit->trigger();
 }
