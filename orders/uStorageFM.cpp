@@ -244,10 +244,10 @@ void TStorageFM::showEvent(QShowEvent *e)
 
 void TStorageFM::refreshStorage()
 {
-    // The season and billing-order columns show what their lists hold now.
-    for (const char *name : {"spSeasonOpen", "spOrdersOpen"})
-        if (TListDataset *ds = DataDM->dataset(QString::fromLatin1(name)); ds && !ds->modified())
-            ds->close();
+    // The season column shows what its list holds now. The orders list behind the
+    // billing-order column is the orders journal's own and is left as it stands.
+    if (TListDataset *ds = DataDM->dataset(QStringLiteral("spSeasonOpen")); ds && !ds->modified())
+        ds->close();
     frmStorage->Refresh();
     frmStorage->setGroupColumns({kState});
     frmStorage->expandAll();
