@@ -12,10 +12,12 @@
 #include "books/uAutoFM.h"
 #include "books/uCustFM.h"
 #include "books/uRequisitsFM.h"
+#include "books/uStPlaceFM.h"
 #include "db/uDataDM.h"
 #include "orders/uOrderFM.h"
 #include "orders/uPaymentFM.h"
 #include "orders/uSalaryFM.h"
+#include "orders/uStorageFM.h"
 #include "orders/uSummaryFM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uTileIcon.h"
@@ -74,6 +76,10 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
                                tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70)));
     actShowSummary = makeAction(QStringLiteral("actShowSummary"), QStringLiteral("Сводка"), true,
                                 tileIcon(QStringLiteral("Σ"), QColor(40, 100, 160)));
+    actShowStorage = makeAction(QStringLiteral("actShowStorage"), QStringLiteral("Хранение шин"), true,
+                                tileIcon(QStringLiteral("Х"), QColor(60, 90, 140)));
+    actShowPlaces = makeAction(QStringLiteral("actShowPlaces"), QStringLiteral("Места хранения"), true,
+                               tileIcon(QStringLiteral("М"), QColor(90, 120, 60)));
     actShowScript = makeAction(QStringLiteral("actShowScript"), QStringLiteral("Скрипты и настройка БД"), false,
                                tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90)));
     actRequisits = makeAction(QStringLiteral("actRequisits"), QStringLiteral("Основные сведения"), true,
@@ -97,7 +103,7 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     ToolBar->setIconSize(QSize(32, 32));
     ToolBar->setMovable(false);
     for (QAction *a : {actShowUsers, actShowServices, actShowEmpls, actShowCust, actShowAuto, actShowPayments,
-                       actShowOrders, actShowSalary, actShowSummary})
+                       actShowOrders, actShowSalary, actShowSummary, actShowStorage})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
     ToolBar->addAction(actAbout);
@@ -127,9 +133,11 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     QMenu *mBooks = menuBar()->addMenu(QStringLiteral("Справочники"));
     for (QAction *a : {actRequisits, actShowAuto, actShowCust, actShowEmpls, actShowServices, actShowUsers})
         mBooks->addAction(a);
+    mBooks->addAction(actShowPlaces);
     QMenu *mJournals = menuBar()->addMenu(QStringLiteral("Журналы"));
     for (QAction *a : {actShowOrders, actShowPayments, actShowSalary, actShowSummary})
         mJournals->addAction(a);
+    mJournals->addAction(actShowStorage);
     QMenu *mHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
     mHelp->addAction(actOptions);
     mHelp->addSeparator();
@@ -155,6 +163,17 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
         auto *w = new TSummaryFM;
         connect(w, &TSummaryFM::customerRequested, this, [this](int id) { showChildOn(actShowCust, QStringLiteral("frmCust"), id); });
         connect(w, &TSummaryFM::serviceRequested, this, [this](int id) { showChildOn(actShowServices, QStringLiteral("frmServ"), id); });
+        return w;
+    });
+
+    registerChild(actShowPlaces, TStPlacesFM::staticMetaObject, [] { return new TStPlacesFM; });
+    registerChild(actShowStorage, TStorageFM::staticMetaObject, [this] {
+        auto *w = new TStorageFM;
+        // The seasonal order is made in the orders journal's card, as any new order.
+        connect(w, &TStorageFM::seasonalOrderRequested, this, [this](int autoId, int custId) {
+            if (auto *orders = qobject_cast<TOrdersFM *>(showChild(actShowOrders)))
+                orders->addOrderFor(autoId, custId);
+        });
         return w;
     });
 

@@ -29,6 +29,8 @@ public:
     QAction *actShowPayments = nullptr;
     QAction *actShowSalary = nullptr;
     QAction *actShowSummary = nullptr;
+    QAction *actShowStorage = nullptr;   // "Хранение шин"
+    QAction *actShowPlaces = nullptr;    // "Места хранения"
     QAction *actShowScript = nullptr;
     QAction *actRequisits = nullptr;
     QAction *actOptions = nullptr;

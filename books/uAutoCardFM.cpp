@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,7 +66,21 @@ TAutoCardFM::TAutoCardFM(TGridView *AGridView, const QString &AProcName, QWidget
                                         .follows(Dataset ? Dataset->name() : QString(), QStringLiteral("ID"),
                                                  QStringLiteral("ID_AUTO")));
     ol->addWidget(frmAutoOwner);
-    lay->addWidget(gbOwner);
+
+    PageControl = new QTabWidget(pnlMain);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setFixedHeight(214);
+    PageControl->addTab(gbOwner, QStringLiteral("Владельцы"));
+    frmHistory = TGridFrame::make(PageControl, QStringLiteral("frmHistory"),
+                                  TFrameSetup()
+                                      .list(QStringLiteral("spAutoOrdersOpen"))
+                                      .switchOff(TFrameAction::Add)
+                                      .switchOff(TFrameAction::Edit)
+                                      .switchOff(TFrameAction::Del)
+                                      .follows(Dataset ? Dataset->name() : QString(), QStringLiteral("ID"),
+                                               QStringLiteral("ID_AUTO")));
+    PageControl->addTab(frmHistory, QStringLiteral("История"));
+    lay->addWidget(PageControl);
 }
 
 QComboBox *TAutoCardFM::lookupEditor(const QString &field) const { return qobject_cast<QComboBox *>(editorOf(field)); }
@@ -75,6 +90,14 @@ void TAutoCardFM::FormShow()
     TComplexFM::FormShow();
     try {
         frmAutoOwner->masterLink()->follow();
+        frmHistory->masterLink()->follow();
+        // the services say most; the date and the sum need only their digits
+        const std::pair<const char *, int> shares[] = {
+            {"PERF_DATE", 105}, {"ORDER_NUM", 60}, {"SERVICES", 200}, {"EMPLOYEES", 100}, {"SUMM", 75}};
+        for (const auto &[field, width] : shares)
+            if (const int c = frmHistory->columnOf(QString::fromLatin1(field)); c >= 0)
+                frmHistory->GridView->setBaseWidth(c, width);
+        frmHistory->GridView->fitColumns();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));
     }

@@ -6,6 +6,7 @@
 #include "ui/uComplexFM.h"
 
 class QComboBox;
+class QTabWidget;
 class TGridFrame;
 
 class TAutoCardFM : public TComplexFM {
@@ -15,6 +16,8 @@ public:
 
     QGroupBox *gbOwner = nullptr;
     TGridFrame *frmAutoOwner = nullptr;
+    QTabWidget *PageControl = nullptr;   // the owners, and the car's history
+    TGridFrame *frmHistory = nullptr;    // every order of the car, newest first
 
     void SetEditMode(bool AEditMode) override;
     // The owners list's add: a customer chosen in the picker becomes an owner.

@@ -56,6 +56,7 @@ TCustCardFM::TCustCardFM(TGridView *AGridView, const QString &AProcName, QWidget
     frmOrders = tab(QStringLiteral("Заказы"), QStringLiteral("frmOrders"), QStringLiteral("spCustOrdersOpen"));
     frmPayments = tab(QStringLiteral("Платежи"), QStringLiteral("frmPayments"), QStringLiteral("spCustPaymentsOpen"));
     frmAuto = tab(QStringLiteral("Автомобили"), QStringLiteral("frmAuto"), QStringLiteral("spCustAutoOpen"));
+    frmStorage = tab(QStringLiteral("Хранение"), QStringLiteral("frmStorage"), QStringLiteral("spCustStorageOpen"));
     PageControl->setCurrentIndex(0);
     lay->addWidget(PageControl);
     resize(522, 860);
@@ -65,7 +66,7 @@ void TCustCardFM::FormShow()
 {
     TComplexFM::FormShow();
     try {
-        for (TGridFrame *f : {frmAuto, frmOrders, frmPayments})
+        for (TGridFrame *f : {frmAuto, frmOrders, frmPayments, frmStorage})
             f->masterLink()->follow();
     } catch (const std::exception &e) {
         showErrorText(this, exceptionText(e));

@@ -16,6 +16,7 @@ public:
     TGridFrame *frmOrders = nullptr;
     TGridFrame *frmPayments = nullptr;
     TGridFrame *frmAuto = nullptr;
+    TGridFrame *frmStorage = nullptr;   // the customer's tyre sets on storage and given back
 
 protected:
     void FormShow() override;

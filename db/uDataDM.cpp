@@ -90,6 +90,16 @@ const DatasetDef kDatasets[] = {
     {"spSummaryOrdersOpen", "select * from spSummaryOrdersOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
     {"spSummaryServicesOpen", "select * from spSummaryServicesOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
     {"spSummaryPeopleOpen", "select * from spSummaryPeopleOpen(:DATE_FROM, :DATE_TO)", nullptr, false},
+    // Tyre storage: the sets, the places, the reminders and the lists of the cards.
+    {"spSeasonOpen", "select * from spSeasonOpen", nullptr, true},
+    {"spStPlaceOpen", "select * from spStPlaceOpen", nullptr, false},
+    {"spStPlaceDialog", "select * from spStPlaceDialog", nullptr, false},
+    {"spStorageOpen", "select * from spStorageOpen", nullptr, false},
+    {"spStorageDocOpen", "select * from spStorageDocOpen(:ID_SET)", nullptr, false},
+    {"spStorageRemindOpen", "select * from spStorageRemindOpen(:DAYS)", nullptr, false},
+    {"spCustStorageOpen", "select * from spCustStorageOpen(:ID_CUSTOMER)", nullptr, false},
+    {"spAutoOrdersOpen", "select * from spAutoOrdersOpen(:ID_AUTO)", nullptr, false},
+    {"spSummaryStorageOpen", "select * from spSummaryStorageOpen", nullptr, false},
 };
 
 } // namespace

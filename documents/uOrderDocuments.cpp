@@ -76,6 +76,8 @@ const QVector<TDocKind> &docKinds()
 
 void setDocumentOpener(TDocumentOpener o) { opener() = std::move(o); }
 
+void openFinishedDocument(const QString &path) { openDocument(path); }
+
 QString documentFileName(const QString &kind, const QString &orderNum)
 {
     // The number is the user's to edit; it must not lead the file out of doc/.

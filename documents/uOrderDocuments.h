@@ -29,6 +29,8 @@ const QVector<TDocKind> &docKinds();
 using TDocumentOpener = std::function<void(const QString &path)>;
 // Tests put a recorder here; an empty opener restores the desktop's.
 void setDocumentOpener(TDocumentOpener opener);
+// Hands a finished document to the opener (the desktop's, or the one a test set).
+void openFinishedDocument(const QString &path);
 
 // The output file name: kind + order number + ".rtf", with every character that
 // could leave the doc folder or is not allowed in a file name made "_".

@@ -254,6 +254,15 @@ void TOrdersFM::frmOrdersactAddExecute()
     frmOrders->Add();
 }
 
+void TOrdersFM::addOrderFor(int autoId, int custId)
+{
+    OrderStatus = 2;
+    FNewAuto = autoId;
+    FNewCust = custId;
+    frmOrders->Add();
+    FNewAuto = FNewCust = 0;
+}
+
 void TOrdersFM::actPrevExecute()
 {
     OrderStatus = 1;
@@ -269,6 +278,27 @@ void TOrdersFM::InitValues()
         return;
     ds->setFieldValue(QStringLiteral("PERF_DATE"), QDateTime::currentDateTime());
     ds->setFieldValue(kMode, OrderStatus);
+    // The car and the customer the order is made for, as the card's pickers would set them.
+    auto copyRow = [ds](const char *list, const char *param, int key, const QList<std::pair<const char *, const char *>> &map) {
+        TListDataset *src = DataDM->dataset(QString::fromLatin1(list));
+        if (!src || key <= 0)
+            return;
+        src->close();
+        if (param)
+            src->setParam(QString::fromLatin1(param), key);
+        src->open();
+        for (int r = 0; r < src->rowCount(); ++r)
+            if (src->value(r, QStringLiteral("ID")).toInt() == key) {
+                for (const auto &[to, from] : map)
+                    ds->setFieldValue(QString::fromLatin1(to), src->value(r, QString::fromLatin1(from)));
+                return;
+            }
+    };
+    copyRow("spAutoDialog", nullptr, FNewAuto,
+            {{"SYS_ID_AUTO", "ID"}, {"DLG_GOSNUM", "GOSNUM"}, {"MOD_NAME", "MOD_NAME"}, {"COL_NAME", "COL_NAME"},
+             {"VIN", "VIN"}, {"DRIVE", "DRIVE"}});
+    copyRow("spCustOpen2", "ID_CUST", FNewCust,
+            {{"SYS_ID_CUST", "ID"}, {"DLG_CUST_NAME", "CUST_NAME"}, {"FACT_ADDR", "FACT_ADDR"}, {"PHONES", "PHONES"}});
     ds->post();
 }
 

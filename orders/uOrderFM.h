@@ -39,6 +39,8 @@ public:
     int OrderStatus = 2;
 
     void frmOrdersactAddExecute();
+    // A new order already holding this car and customer (either may be 0), in the card.
+    void addOrderFor(int autoId, int custId);
     void actPrevExecute();
     void actSetActiveTimeExecute();
     void actSetCloseTimeExecute();
@@ -61,4 +63,5 @@ private:
     void say(const QString &text);
 
     bool FShown = false;
+    int FNewAuto = 0, FNewCust = 0;   // what the next new order starts with
 };

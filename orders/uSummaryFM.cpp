@@ -164,6 +164,17 @@ TSummaryFM::TSummaryFM(QWidget *parent) : TfmBase(parent)
     pl->addWidget(lblMessage, 1);
     main->addWidget(gbPeriod);
 
+    auto *gbStorage = new QGroupBox(QStringLiteral("Хранение шин на сегодня"), pnlMain);
+    gbStorage->setObjectName(QStringLiteral("gbStorage"));
+    auto *sl = new QHBoxLayout(gbStorage);
+    sl->setContentsMargins(6, 2, 6, 4);
+    lblStorage = new QLabel(gbStorage);
+    lblStorage->setObjectName(QStringLiteral("lblStorage"));
+    lblStorage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblStorage->setAccessibleName(QStringLiteral("Хранение шин на сегодня"));
+    sl->addWidget(lblStorage, 1);
+    main->addWidget(gbStorage);
+
     // The four panels.
     auto *grid = new QGridLayout;
     main->addLayout(grid, 1);
@@ -351,6 +362,7 @@ void TSummaryFM::clearPanels()
 void TSummaryFM::RefreshPanels()
 {
     clearPanels();
+    showStorage();   // today's, whatever the period
     if (deBegin->date() > deEnd->date()) {
         lblMessage->setText(QStringLiteral("Начало периода позже его конца"));
         return;
@@ -365,6 +377,25 @@ void TSummaryFM::RefreshPanels()
         // a database without the summary lists still opens the window
         clearPanels();
         lblMessage->setText(QStringLiteral("Сводка недоступна: ") + e.message());
+    }
+}
+
+void TSummaryFM::showStorage()
+{
+    TListDataset *ds = DataDM ? DataDM->dataset(QStringLiteral("spSummaryStorageOpen")) : nullptr;
+    try {
+        if (!ds)
+            throw EDatabaseError(QStringLiteral("нет списка"));
+        ds->refresh();
+        if (ds->rowCount() == 0)
+            throw EDatabaseError(QStringLiteral("нет данных"));
+        auto n = [ds](const char *f) { return QString::number(ds->value(0, QString::fromLatin1(f)).toInt()); };
+        lblStorage->setText(QStringLiteral("На хранении: %1 компл.   Места: занято %2, свободно %3 (свободных ячеек %4)"
+                                           "   К выдаче в этом месяце: %5   Просрочено: %6")
+                                .arg(n("SETS_STORED"), n("PLACES_BUSY"), n("PLACES_EMPTY"), n("SLOTS_FREE"),
+                                     n("DUE_MONTH"), n("OVERDUE")));
+    } catch (const std::exception &e) {
+        lblStorage->setText(QStringLiteral("Сведения о хранении недоступны: ") + errorMessage(e));
     }
 }
 

@@ -38,6 +38,8 @@ public:
     QTableWidget *tblServices = nullptr;
     QTableWidget *tblEarnings = nullptr;
     QTableWidget *tblDebts = nullptr;
+    // The tyre storage as it stands today (not the period's): sets, places, sets due.
+    QLabel *lblStorage = nullptr;
     QTabWidget *pcRevenue = nullptr, *pcOrders = nullptr, *pcServices = nullptr, *pcPeople = nullptr;
 
     // Sets both dates and reads the panels at once.
@@ -73,6 +75,7 @@ private:
     void showOrders(TListDataset *ds);
     void showServices(TListDataset *ds);
     void showPeople(TListDataset *ds);
+    void showStorage();
     void clearPanels();
 
     TChartPage FRevenueChart, FStatusChart, FModeChart, FServicesChart, FEarningsChart, FDebtsChart;

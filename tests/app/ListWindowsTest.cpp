@@ -55,6 +55,8 @@ const WindowRow kWindows[] = {
     {&TMainFM::actShowSalary, "SalaryFM", {"frmSalary"}},
     {&TMainFM::actShowSummary, "SummaryFM", {}},
     {&TMainFM::actShowOrders, "OrdersFM", {"frmOrders"}},
+    {&TMainFM::actShowStorage, "StorageFM", {"frmStorage", "frmRemind"}},
+    {&TMainFM::actShowPlaces, "StPlacesFM", {"frmPlaces"}},
 };
 
 } // namespace

@@ -249,6 +249,7 @@ TEST_F(MainWindowTest, ToolBarTipsOnlyForActionsWithAHint)
         {m.actShowOrders, QStringLiteral("Заказы")},
         {m.actShowSalary, QStringLiteral("Журнал з/п")},
         {m.actShowSummary, QStringLiteral("Сводка")},
+        {m.actShowStorage, QStringLiteral("Хранение шин")},
     };
     QStringList onToolBar;
     for (QAction *a : m.ToolBar->actions())

@@ -285,7 +285,8 @@ TEST(SummaryUpgrade, AnExistingDatabaseGetsTheSummaryAtTheNextStart)
     o.reportError = [&](const QString &t) { reported << t; };
     auto procedureCount = [](TDataDM &dm) {
         return dm.db()
-            .select("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME STARTING WITH 'SPSUMMARY'")
+            .select("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SPSUMMARYREVENUEOPEN', "
+                    "'SPSUMMARYORDERSOPEN', 'SPSUMMARYSERVICESOPEN', 'SPSUMMARYPEOPLEOPEN')")
             .value(0)
             .value(0)
             .toInt();

@@ -22,7 +22,8 @@ protected:
         const QDir delivered(QStringLiteral(VELMORA_TEST_SCRIPTS "/../templates"));
         for (const QString &name : delivered.entryList({"*.dot"}, QDir::Files))
             ASSERT_TRUE(QFile::copy(delivered.filePath(name), prog() + "templates/" + name));
-        ASSERT_EQ(QDir(prog() + "templates").entryList({"*.dot"}).size(), 5);
+        for (const TDocKind &k : docKinds())
+            ASSERT_TRUE(QFile::exists(prog() + "templates/" + k.kind + ".dot")) << k.kind.toStdString();
         setUiMessageHook([this](const TUiMessage &m) {
             messages << m.text;
             return QMessageBox::Ok;

@@ -1,0 +1,570 @@
+/* Tyre storage procedures: the places with their occupancy, the stored sets
+   (taken in, given back), the reminders, a customer's sets, a car's orders and
+   the summary's storage figures. Delivered as scripts/script_proc008.sql; it
+   defines only new procedures. */
+
+;------------------------------ spSeasonOpen ----------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spSeasonOpen
+RETURNS (
+  ID   INTEGER,
+  NAME VARCHAR(32))
+AS
+BEGIN
+  FOR SELECT ID, NAME FROM SEASON ORDER BY ID
+      INTO :ID, :NAME
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spStPlaceOpen ---------------------------
+-- OCCUPIED counts the sets on the place not yet given back.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStPlaceOpen
+RETURNS (
+  ID         INTEGER,
+  PLACE_CODE VARCHAR(32),
+  CAPACITY   INTEGER,
+  OCCUPIED   INTEGER,
+  FREE_CNT   INTEGER,
+  COMMENT    VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT P.ID, P.PLACE_CODE, P.CAPACITY,
+             (SELECT COUNT(*) FROM TSTORAGE S WHERE S.ID_PLACE = P.ID AND S.RETURN_DATE IS NULL),
+             P.COMMENT
+      FROM STPLACE P
+      ORDER BY P.PLACE_CODE
+      INTO :ID, :PLACE_CODE, :CAPACITY, :OCCUPIED, :COMMENT
+  DO
+  BEGIN
+    FREE_CNT = COALESCE(CAPACITY, 0) - OCCUPIED;
+    IF (FREE_CNT < 0) THEN
+      FREE_CNT = 0;
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+
+;------------------------------ spStPlaceDialog -------------------------
+-- The picker offers the places with room: empty ones first, then the roomiest.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStPlaceDialog
+RETURNS (
+  ID         INTEGER,
+  PLACE_CODE VARCHAR(32),
+  CAPACITY   INTEGER,
+  OCCUPIED   INTEGER,
+  FREE_CNT   INTEGER,
+  COMMENT    VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT ID, PLACE_CODE, CAPACITY, OCCUPIED, FREE_CNT, COMMENT
+      FROM spStPlaceOpen
+      WHERE FREE_CNT > 0
+      ORDER BY CASE WHEN OCCUPIED = 0 THEN 0 ELSE 1 END, FREE_CNT DESC, PLACE_CODE
+      INTO :ID, :PLACE_CODE, :CAPACITY, :OCCUPIED, :FREE_CNT, :COMMENT
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spStPlaceEdit ---------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStPlaceEdit (
+  OLD_ID     INTEGER,
+  PLACE_CODE VARCHAR(32),
+  CAPACITY   INTEGER,
+  OCCUPIED   INTEGER,
+  FREE_CNT   INTEGER,
+  COMMENT    VARCHAR(1024))
+RETURNS (
+  ID INTEGER)
+AS
+DECLARE VARIABLE HELD INTEGER;
+BEGIN
+  IF (COALESCE(TRIM(PLACE_CODE), '') = '') THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Не указан код места хранения';
+  IF (EXISTS (SELECT 1 FROM STPLACE WHERE UPPER(PLACE_CODE) = UPPER(TRIM(:PLACE_CODE))
+                                      AND ID IS DISTINCT FROM :OLD_ID)) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Место хранения «' || TRIM(PLACE_CODE) || '» уже есть в справочнике';
+  IF (CAPACITY IS NULL OR CAPACITY < 1) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Вместимость места хранения — целое число комплектов больше нуля';
+  SELECT COUNT(*) FROM TSTORAGE WHERE ID_PLACE = :OLD_ID AND RETURN_DATE IS NULL INTO :HELD;
+  IF (CAPACITY < HELD) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'На месте хранения уже лежит комплектов: ' || HELD
+                                || '. Вместимость не может быть меньше';
+  UPDATE OR INSERT INTO STPLACE (ID, PLACE_CODE, CAPACITY, COMMENT)
+  VALUES (:OLD_ID, TRIM(:PLACE_CODE), :CAPACITY, :COMMENT)
+  MATCHING (ID)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+;------------------------------ spStPlaceEmpty --------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStPlaceEmpty
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  INSERT INTO STPLACE (ID) VALUES (NULL)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+;------------------------------ spStPlaceDel ----------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStPlaceDel (
+  ID INTEGER)
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM TSTORAGE WHERE ID_PLACE = :ID)) THEN
+    EXCEPTION STORAGE_PLACE_HAS_SETS;
+  DELETE FROM STPLACE WHERE ID = :ID;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ spStorageOpen ---------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageOpen
+RETURNS (
+  ID                            INTEGER,
+  STORE_NUM                     VARCHAR(10),
+  STATE_NAME                    VARCHAR(16),
+  SYS_ID_CUST                   INTEGER,
+  DLG_CUST_NAME                 VARCHAR(128),
+  PHONES                        VARCHAR(100),
+  SYS_ID_AUTO                   INTEGER,
+  DLG_GOSNUM                    VARCHAR(32),
+  MOD_NAME                      VARCHAR(32),
+  ID_SEASON_LKP_SEASON_F_NAME   INTEGER,
+  BRAND                         VARCHAR(64),
+  TMODEL                        VARCHAR(64),
+  TSIZE                         VARCHAR(32),
+  CNT                           INTEGER,
+  RIMS_BIT                      INTEGER,
+  TREAD                         VARCHAR(8),
+  CONDITION                     VARCHAR(256),
+  SYS_ID_PLACE                  INTEGER,
+  DLG_PLACE_CODE                VARCHAR(32),
+  TAKEN_DATE                    TIMESTAMP,
+  PLAN_DATE                     TIMESTAMP,
+  RETURN_DATE                   TIMESTAMP,
+  PRICE                         DOUBLE PRECISION,
+  ID_ORD_LKP_ORDERS_F_ORDER_NUM INTEGER,
+  COMMENT                       VARCHAR(1024),
+  SYS_OVERDUE                   INTEGER)
+AS
+DECLARE VARIABLE TODAY TIMESTAMP;
+BEGIN
+  TODAY = CAST('TODAY' AS TIMESTAMP);
+  FOR SELECT T.ID, T.STORE_NUM,
+             CASE WHEN T.RETURN_DATE IS NULL THEN CAST('На хранении' AS VARCHAR(16)) ELSE CAST('Выдано' AS VARCHAR(16)) END,
+             T.ID_CUST, C.CUST_NAME, C.PHONES,
+             T.ID_AUTO, A.GOSNUM, M.MOD_NAME,
+             T.ID_SEASON, T.BRAND, T.TMODEL, T.TSIZE, T.CNT, T.RIMS,
+             REPLACE(CAST(T.TREAD AS VARCHAR(8)), '.', ','), T.CONDITION,
+             T.ID_PLACE, P.PLACE_CODE,
+             T.TAKEN_DATE, T.PLAN_DATE, T.RETURN_DATE, T.PRICE, T.ID_ORD, T.COMMENT,
+             CASE WHEN T.RETURN_DATE IS NULL AND T.PLAN_DATE < :TODAY THEN 1 ELSE 0 END
+      FROM TSTORAGE T
+      LEFT JOIN CUST C ON C.ID = T.ID_CUST
+      LEFT JOIN AUTO A ON A.ID = T.ID_AUTO
+      LEFT JOIN MODAUTO M ON M.ID = A.ID_MODEL
+      LEFT JOIN STPLACE P ON P.ID = T.ID_PLACE
+      INTO :ID, :STORE_NUM, :STATE_NAME, :SYS_ID_CUST, :DLG_CUST_NAME, :PHONES,
+           :SYS_ID_AUTO, :DLG_GOSNUM, :MOD_NAME,
+           :ID_SEASON_LKP_SEASON_F_NAME, :BRAND, :TMODEL, :TSIZE, :CNT, :RIMS_BIT,
+           :TREAD, :CONDITION, :SYS_ID_PLACE, :DLG_PLACE_CODE,
+           :TAKEN_DATE, :PLAN_DATE, :RETURN_DATE, :PRICE, :ID_ORD_LKP_ORDERS_F_ORDER_NUM,
+           :COMMENT, :SYS_OVERDUE
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spStorageEdit ---------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageEdit (
+  OLD_ID      INTEGER,
+  STORE_NUM   VARCHAR(10),
+  STATE_NAME  VARCHAR(16),
+  ID_CUST     INTEGER,
+  CUST_NAME   VARCHAR(128),
+  PHONES      VARCHAR(100),
+  ID_AUTO     INTEGER,
+  GOSNUM      VARCHAR(32),
+  MOD_NAME    VARCHAR(32),
+  ID_SEASON   INTEGER,
+  BRAND       VARCHAR(64),
+  TMODEL      VARCHAR(64),
+  TSIZE       VARCHAR(32),
+  CNT         INTEGER,
+  RIMS        INTEGER,
+  TREAD       VARCHAR(8),
+  CONDITION   VARCHAR(256),
+  ID_PLACE    INTEGER,
+  PLACE_CODE  VARCHAR(32),
+  TAKEN_DATE  TIMESTAMP,
+  PLAN_DATE   TIMESTAMP,
+  RETURN_DATE TIMESTAMP,
+  PRICE       DOUBLE PRECISION,
+  ID_ORD      INTEGER,
+  COMMENT     VARCHAR(1024),
+  OVERDUE     INTEGER)
+RETURNS (
+  ID INTEGER)
+AS
+DECLARE VARIABLE NEW_CUST  INTEGER;
+DECLARE VARIABLE NEW_AUTO  INTEGER;
+DECLARE VARIABLE NEW_MODEL INTEGER;
+DECLARE VARIABLE DEPTH     NUMERIC(4,1);
+DECLARE VARIABLE GIVEN     TIMESTAMP;
+DECLARE VARIABLE HELD      INTEGER;
+DECLARE VARIABLE ROOM      INTEGER;
+DECLARE VARIABLE CODE      VARCHAR(32);
+BEGIN
+  /* Everything is checked before anything is written; the customer and the car
+     are found or made the way the order card does it. The number, the state
+     and the date given back are never taken from the caller. */
+  IF (COALESCE(TRIM(CUST_NAME), '') = '') THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Не указан клиент';
+  IF (CNT IS NULL OR CNT < 1 OR CNT > 8) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Количество шин в комплекте — от 1 до 8';
+  IF (ID_PLACE IS NULL) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Не указано место хранения';
+  IF (PRICE < 0) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Цена хранения не может быть отрицательной';
+  IF (PLAN_DATE < TAKEN_DATE) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Плановая дата выдачи раньше даты приёма';
+  IF (COALESCE(TRIM(TREAD), '') <> '') THEN
+  BEGIN
+    DEPTH = CAST(REPLACE(TRIM(TREAD), ',', '.') AS NUMERIC(4,1));
+    WHEN ANY DO
+      EXCEPTION STORAGE_BAD_VALUE 'Глубина протектора — число миллиметров, например 6,5';
+  END
+  IF (DEPTH < 0 OR DEPTH > 30) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Глубина протектора — от 0 до 30 мм';
+
+  SELECT RETURN_DATE FROM TSTORAGE WHERE ID = :OLD_ID INTO :GIVEN;
+  IF (GIVEN IS NULL) THEN
+  BEGIN
+    -- Hold the place first: two clerks filling its last slot at once wait for each other.
+    UPDATE STPLACE SET CAPACITY = CAPACITY WHERE ID = :ID_PLACE;
+    SELECT PLACE_CODE, CAPACITY FROM STPLACE WHERE ID = :ID_PLACE INTO :CODE, :ROOM;
+    IF (ROW_COUNT = 0) THEN
+      EXCEPTION STORAGE_BAD_VALUE 'Место хранения не найдено';
+    SELECT COUNT(*) FROM TSTORAGE
+     WHERE ID_PLACE = :ID_PLACE AND RETURN_DATE IS NULL AND ID IS DISTINCT FROM :OLD_ID
+      INTO :HELD;
+    IF (HELD + 1 > COALESCE(ROOM, 0)) THEN
+      EXCEPTION STORAGE_PLACE_FULL 'Место хранения «' || COALESCE(CODE, '') || '» заполнено: вместимость '
+                                   || COALESCE(ROOM, 0) || ' компл., занято ' || HELD
+                                   || '. Выберите другое место';
+  END
+
+  IF (COALESCE(TRIM(MOD_NAME), '') <> '') THEN
+    EXECUTE PROCEDURE spMODAutoEdit (NULL, :MOD_NAME) RETURNING_VALUES :NEW_MODEL;
+  IF (COALESCE(TRIM(GOSNUM), '') <> '') THEN
+  BEGIN
+    SELECT ID FROM AUTO WHERE GOSNUM = :GOSNUM INTO :NEW_AUTO;
+    IF (NEW_AUTO IS NULL) THEN
+      INSERT INTO AUTO (ID, GOSNUM, ID_MODEL) VALUES (NULL, :GOSNUM, :NEW_MODEL)
+      RETURNING ID INTO :NEW_AUTO;
+    ELSE IF (NEW_MODEL IS NOT NULL) THEN
+      UPDATE AUTO SET ID_MODEL = :NEW_MODEL WHERE ID = :NEW_AUTO;
+  END
+
+  -- with a key the customer's name and phones follow the card, the rest stays
+  IF (ID_CUST IS NOT NULL AND EXISTS (SELECT 1 FROM CUST WHERE ID = :ID_CUST)) THEN
+  BEGIN
+    NEW_CUST = ID_CUST;
+    UPDATE CUST SET CUST_NAME = :CUST_NAME, PHONES = :PHONES WHERE ID = :NEW_CUST;
+  END
+  ELSE
+    EXECUTE PROCEDURE spCustEdit2 (NULL, :CUST_NAME, NULL, :PHONES) RETURNING_VALUES :NEW_CUST;
+
+  UPDATE TSTORAGE
+     SET ID_CUST = :NEW_CUST, ID_AUTO = :NEW_AUTO, ID_SEASON = :ID_SEASON,
+         BRAND = :BRAND, TMODEL = :TMODEL, TSIZE = TRIM(:TSIZE), CNT = :CNT,
+         RIMS = CASE WHEN :RIMS = 1 THEN 1 ELSE 0 END, TREAD = :DEPTH,
+         CONDITION = :CONDITION, ID_PLACE = :ID_PLACE,
+         TAKEN_DATE = COALESCE(:TAKEN_DATE, TAKEN_DATE), PLAN_DATE = :PLAN_DATE,
+         PRICE = ROUND(:PRICE, 2), ID_ORD = :ID_ORD, COMMENT = :COMMENT
+   WHERE ID = :OLD_ID;
+  IF (ROW_COUNT = 0) THEN
+    INSERT INTO TSTORAGE (ID_CUST, ID_AUTO, ID_SEASON, BRAND, TMODEL, TSIZE, CNT, RIMS, TREAD,
+                          CONDITION, ID_PLACE, TAKEN_DATE, PLAN_DATE, PRICE, ID_ORD, COMMENT)
+    VALUES (:NEW_CUST, :NEW_AUTO, :ID_SEASON, :BRAND, :TMODEL, TRIM(:TSIZE), :CNT,
+            CASE WHEN :RIMS = 1 THEN 1 ELSE 0 END, :DEPTH, :CONDITION, :ID_PLACE,
+            :TAKEN_DATE, :PLAN_DATE, ROUND(:PRICE, 2), :ID_ORD, :COMMENT)
+    RETURNING ID INTO :ID;
+  ELSE
+    ID = OLD_ID;
+END^
+SET TERM ; ^
+
+;------------------------------ spStorageEmpty --------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageEmpty
+RETURNS (
+  ID INTEGER)
+AS
+BEGIN
+  -- the triggers give the set its key, number and the day it is taken in
+  INSERT INTO TSTORAGE (ID) VALUES (NULL)
+  RETURNING ID INTO :ID;
+END^
+SET TERM ; ^
+
+;------------------------------ spStorageDel ----------------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageDel (
+  ID INTEGER)
+AS
+BEGIN
+  DELETE FROM TSTORAGE WHERE ID = :ID;
+END^
+SET TERM ; ^
+
+;------------------------------ spStorageGiveBack -----------------------
+-- One statement decides: a second giving back (from here or another desk) finds no row.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageGiveBack (
+  ID          INTEGER,
+  RETURN_DATE TIMESTAMP)
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM TSTORAGE WHERE ID = :ID)) THEN
+    EXCEPTION STORAGE_BAD_VALUE 'Комплект не найден';
+  UPDATE TSTORAGE SET RETURN_DATE = COALESCE(:RETURN_DATE, CAST('NOW' AS TIMESTAMP))
+   WHERE ID = :ID AND RETURN_DATE IS NULL;
+  IF (ROW_COUNT = 0) THEN
+    EXCEPTION STORAGE_GIVEN_BACK;
+END^
+SET TERM ; ^
+
+COMMIT;
+
+;------------------------------ spStorageDocOpen ------------------------
+-- One set with everything its contract and shelf label print.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageDocOpen (
+  ID_SET INTEGER)
+RETURNS (
+  ID          INTEGER,
+  STORE_NUM   VARCHAR(10),
+  CUST_NAME   VARCHAR(128),
+  FACT_ADDR   VARCHAR(1024),
+  PHONES      VARCHAR(100),
+  GOSNUM      VARCHAR(32),
+  MOD_NAME    VARCHAR(32),
+  SEASON_NAME VARCHAR(32),
+  BRAND       VARCHAR(64),
+  TMODEL      VARCHAR(64),
+  TSIZE       VARCHAR(32),
+  CNT         INTEGER,
+  RIMS        INTEGER,
+  TREAD       VARCHAR(8),
+  CONDITION   VARCHAR(256),
+  PLACE_CODE  VARCHAR(32),
+  TAKEN_DATE  TIMESTAMP,
+  PLAN_DATE   TIMESTAMP,
+  RETURN_DATE TIMESTAMP,
+  PRICE       DOUBLE PRECISION,
+  COMMENT     VARCHAR(1024))
+AS
+BEGIN
+  FOR SELECT T.ID, T.STORE_NUM, C.CUST_NAME, C.FACT_ADDR, C.PHONES, A.GOSNUM, M.MOD_NAME, S.NAME,
+             T.BRAND, T.TMODEL, T.TSIZE, T.CNT, T.RIMS, REPLACE(CAST(T.TREAD AS VARCHAR(8)), '.', ','), T.CONDITION,
+             P.PLACE_CODE, T.TAKEN_DATE, T.PLAN_DATE, T.RETURN_DATE, T.PRICE, T.COMMENT
+      FROM TSTORAGE T
+      LEFT JOIN CUST C ON C.ID = T.ID_CUST
+      LEFT JOIN AUTO A ON A.ID = T.ID_AUTO
+      LEFT JOIN MODAUTO M ON M.ID = A.ID_MODEL
+      LEFT JOIN SEASON S ON S.ID = T.ID_SEASON
+      LEFT JOIN STPLACE P ON P.ID = T.ID_PLACE
+      WHERE T.ID = :ID_SET
+      INTO :ID, :STORE_NUM, :CUST_NAME, :FACT_ADDR, :PHONES, :GOSNUM, :MOD_NAME, :SEASON_NAME,
+           :BRAND, :TMODEL, :TSIZE, :CNT, :RIMS, :TREAD, :CONDITION,
+           :PLACE_CODE, :TAKEN_DATE, :PLAN_DATE, :RETURN_DATE, :PRICE, :COMMENT
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spStorageRemindOpen ---------------------
+-- Sets still on the shelf whose pick-up is due within DAYS days or has passed.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spStorageRemindOpen (
+  DAYS INTEGER)
+RETURNS (
+  ID          INTEGER,
+  STORE_NUM   VARCHAR(10),
+  PLAN_DATE   TIMESTAMP,
+  DAYS_LEFT   INTEGER,
+  CUST_NAME   VARCHAR(128),
+  PHONES      VARCHAR(100),
+  GOSNUM      VARCHAR(32),
+  SEASON_NAME VARCHAR(32),
+  TSIZE       VARCHAR(32),
+  PLACE_CODE  VARCHAR(32))
+AS
+DECLARE VARIABLE TODAY TIMESTAMP;
+BEGIN
+  TODAY = CAST('TODAY' AS TIMESTAMP);
+  FOR SELECT T.ID, T.STORE_NUM, T.PLAN_DATE, DATEDIFF(DAY, :TODAY, T.PLAN_DATE),
+             C.CUST_NAME, C.PHONES, A.GOSNUM, S.NAME, T.TSIZE, P.PLACE_CODE
+      FROM TSTORAGE T
+      LEFT JOIN CUST C ON C.ID = T.ID_CUST
+      LEFT JOIN AUTO A ON A.ID = T.ID_AUTO
+      LEFT JOIN SEASON S ON S.ID = T.ID_SEASON
+      LEFT JOIN STPLACE P ON P.ID = T.ID_PLACE
+      WHERE T.PLAN_DATE < DATEADD(DAY, CAST(COALESCE(:DAYS, 14) + 1 AS INTEGER), :TODAY)
+        AND T.RETURN_DATE IS NULL
+      ORDER BY T.PLAN_DATE, T.ID
+      INTO :ID, :STORE_NUM, :PLAN_DATE, :DAYS_LEFT, :CUST_NAME, :PHONES, :GOSNUM,
+           :SEASON_NAME, :TSIZE, :PLACE_CODE
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spCustStorageOpen -----------------------
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spCustStorageOpen (
+  ID_CUSTOMER INTEGER)
+RETURNS (
+  ID          INTEGER,
+  STORE_NUM   VARCHAR(10),
+  STATE_NAME  VARCHAR(16),
+  SEASON_NAME VARCHAR(32),
+  TSIZE       VARCHAR(32),
+  BRAND       VARCHAR(64),
+  CNT         INTEGER,
+  GOSNUM      VARCHAR(32),
+  PLACE_CODE  VARCHAR(32),
+  TAKEN_DATE  TIMESTAMP,
+  PLAN_DATE   TIMESTAMP,
+  RETURN_DATE TIMESTAMP)
+AS
+BEGIN
+  FOR SELECT T.ID, T.STORE_NUM,
+             CASE WHEN T.RETURN_DATE IS NULL THEN CAST('На хранении' AS VARCHAR(16)) ELSE CAST('Выдано' AS VARCHAR(16)) END,
+             S.NAME, T.TSIZE, T.BRAND, T.CNT, A.GOSNUM, P.PLACE_CODE,
+             T.TAKEN_DATE, T.PLAN_DATE, T.RETURN_DATE
+      FROM TSTORAGE T
+      LEFT JOIN SEASON S ON S.ID = T.ID_SEASON
+      LEFT JOIN AUTO A ON A.ID = T.ID_AUTO
+      LEFT JOIN STPLACE P ON P.ID = T.ID_PLACE
+      WHERE T.ID_CUST = :ID_CUSTOMER
+      ORDER BY T.TAKEN_DATE DESC, T.ID DESC
+      INTO :ID, :STORE_NUM, :STATE_NAME, :SEASON_NAME, :TSIZE, :BRAND, :CNT, :GOSNUM,
+           :PLACE_CODE, :TAKEN_DATE, :PLAN_DATE, :RETURN_DATE
+  DO
+    SUSPEND;
+END^
+SET TERM ; ^
+
+;------------------------------ spAutoOrdersOpen ------------------------
+/* Every order of one car, newest first, with its services and employees as
+   text and its sum, read the way the order card reads its lines. */
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spAutoOrdersOpen (
+  ID_AUTO INTEGER)
+RETURNS (
+  ID        INTEGER,
+  PERF_DATE TIMESTAMP,
+  ORDER_NUM VARCHAR(10),
+  SERVICES  VARCHAR(1024),
+  EMPLOYEES VARCHAR(1024),
+  SUMM      DOUBLE PRECISION)
+AS
+DECLARE VARIABLE SERV_NAME VARCHAR(128);
+DECLARE VARIABLE EMPL_NAME VARCHAR(128);
+DECLARE VARIABLE LINE_SUM  DOUBLE PRECISION;
+BEGIN
+  FOR SELECT O.ID, COALESCE(O.PERF_DATE, O.SYS_CREATE_DATE), O.ORDER_NUM
+      FROM ORDERS O
+      WHERE O.ID_AUTO = :ID_AUTO
+      ORDER BY COALESCE(O.PERF_DATE, O.SYS_CREATE_DATE) DESC, O.ID DESC
+      INTO :ID, :PERF_DATE, :ORDER_NUM
+  DO
+  BEGIN
+    SERVICES = '';
+    EMPLOYEES = '';
+    SUMM = 0;
+    FOR SELECT S.SERV_NAME, E.EMPL_NAME, S.SUMM * OS.CNT
+        FROM ORDSERV OS
+        JOIN SERV S ON S.ID = OS.ID_SERV + 0
+        LEFT JOIN EMPLS E ON E.ID = OS.ID_EMPL
+        WHERE OS.ID_ORD = :ID
+        ORDER BY OS.ID
+        INTO :SERV_NAME, :EMPL_NAME, :LINE_SUM
+    DO
+    BEGIN
+      SUMM = SUMM + COALESCE(LINE_SUM, 0);
+      -- a long order shows as many names as fit, never fails the list
+      IF (SERV_NAME IS NOT NULL AND CHAR_LENGTH(SERVICES) + CHAR_LENGTH(SERV_NAME) < 1000) THEN
+        IF (SERVICES = '') THEN
+          SERVICES = SERV_NAME;
+        ELSE
+          SERVICES = SERVICES || ', ' || SERV_NAME;
+      IF (EMPL_NAME IS NOT NULL AND POSITION(EMPL_NAME IN EMPLOYEES) = 0
+          AND CHAR_LENGTH(EMPLOYEES) + CHAR_LENGTH(EMPL_NAME) < 1000) THEN
+        IF (EMPLOYEES = '') THEN
+          EMPLOYEES = EMPL_NAME;
+        ELSE
+          EMPLOYEES = EMPLOYEES || ', ' || EMPL_NAME;
+    END
+    SUMM = ROUND(SUMM, 2);
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+
+;------------------------------ spSummaryStorageOpen --------------------
+-- One row: sets on the shelves, places with sets and empty ones, free slots,
+-- sets due for pick-up this calendar month, and those already overdue.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE spSummaryStorageOpen
+RETURNS (
+  ID           INTEGER,
+  SETS_STORED  INTEGER,
+  PLACES_BUSY  INTEGER,
+  PLACES_EMPTY INTEGER,
+  SLOTS_FREE   INTEGER,
+  DUE_MONTH    INTEGER,
+  OVERDUE      INTEGER)
+AS
+DECLARE VARIABLE TODAY       TIMESTAMP;
+DECLARE VARIABLE MONTH_BEGIN TIMESTAMP;
+BEGIN
+  TODAY = CAST('TODAY' AS TIMESTAMP);
+  MONTH_BEGIN = DATEADD(DAY, CAST(1 - EXTRACT(DAY FROM TODAY) AS INTEGER), TODAY);
+  SELECT COUNT(*),
+         SUM(CASE WHEN PLAN_DATE >= :MONTH_BEGIN AND PLAN_DATE < DATEADD(MONTH, 1, :MONTH_BEGIN)
+                  THEN 1 ELSE 0 END),
+         SUM(CASE WHEN PLAN_DATE < :TODAY THEN 1 ELSE 0 END)
+    FROM TSTORAGE WHERE RETURN_DATE IS NULL
+    INTO :SETS_STORED, :DUE_MONTH, :OVERDUE;
+  SELECT SUM(CASE WHEN OCCUPIED > 0 THEN 1 ELSE 0 END),
+         SUM(CASE WHEN OCCUPIED = 0 THEN 1 ELSE 0 END),
+         SUM(FREE_CNT)
+    FROM spStPlaceOpen
+    INTO :PLACES_BUSY, :PLACES_EMPTY, :SLOTS_FREE;
+  PLACES_BUSY = COALESCE(PLACES_BUSY, 0);
+  PLACES_EMPTY = COALESCE(PLACES_EMPTY, 0);
+  SLOTS_FREE = COALESCE(SLOTS_FREE, 0);
+  DUE_MONTH = COALESCE(DUE_MONTH, 0);
+  OVERDUE = COALESCE(OVERDUE, 0);
+  ID = 1;
+  SUSPEND;
+END^
+SET TERM ; ^
+
+COMMIT;
