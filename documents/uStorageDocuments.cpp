@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 
 void say(QWidget *parent, const QString &text)
@@ -31,23 +33,37 @@ QString rimsText(bool withRims) { return withRims ? QStringLiteral("с диск�
 
 QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
 {
-    TListDataset *set = DataDM->dataset(QStringLiteral("spStorageDocOpen"));
-    set->close();
-    set->setParam(QStringLiteral("ID_SET"), setId);
-    set->open();
+    // Lists of its own: the storage window and the requisites card show the shared
+    // ones, which must not move or be re-read under them.
+    auto own = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        const TListDataset *shared = DataDM->dataset(n);
+        return std::make_unique<TListDataset>(&DataDM->db(), n,
+                                              shared ? shared->selectSql() : QStringLiteral("select * from ") + n);
+    };
+    std::unique_ptr<TListDataset> ownSet, ownRequisites;
+    try {
+        ownSet = own("spStorageDocOpen");
+        ownSet->setParam(QStringLiteral("ID_SET"), setId);
+        ownSet->open();
+        ownRequisites = own("spRequisitsOpen");
+        ownRequisites->open();
+    } catch (const std::exception &e) {
+        say(parent, QStringLiteral("Ошибка создания документа \r\n") + exceptionText(e));
+        return {};
+    }
+    TListDataset *set = ownSet.get();
+    TListDataset *requisites = ownRequisites.get();
     if (setId <= 0 || set->rowCount() == 0) {
         say(parent, QStringLiteral("Необходимо выбрать комплект"));
         return {};
     }
     const QString kind = storageDocKind(doc);
-    const QString source = DataDM->programFolder() + QStringLiteral("templates/") + kind + QStringLiteral(".dot");
-    const QString target = DataDM->programFolder() + QStringLiteral("doc/") +
-                           documentFileName(kind, set->value(0, QStringLiteral("STORE_NUM")).toString());
-    TListDataset *requisites = DataDM->dataset(QStringLiteral("spRequisitsOpen"));
-    requisites->close();
-    requisites->open();
+    const QString source = DataDM->templateFile(kind + QStringLiteral(".dot"));
+    const QString target =
+        DataDM->documentFolder() + documentFileName(kind, set->value(0, QStringLiteral("STORE_NUM")).toString());
 
-    const double price = set->value(0, QStringLiteral("PRICE")).toDouble();
+    const TMoney price = TMoney::fromVariant(set->value(0, QStringLiteral("PRICE")));
     const QString tread = field(set, "TREAD");
     const QList<std::pair<QString, QString>> markers = {
         {QStringLiteral("#nomer#"), field(set, "STORE_NUM")},
@@ -69,7 +85,7 @@ QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
         {QStringLiteral("#DateIn#"), field(set, "TAKEN_DATE")},
         {QStringLiteral("#DatePlan#"), field(set, "PLAN_DATE")},
         {QStringLiteral("#Price#"), MoneyToText(price)},
-        {QStringLiteral("#PriceP#"), AmountInWords(toMoney(price), QStringLiteral("руб."), QStringLiteral("коп."))},
+        {QStringLiteral("#PriceP#"), AmountInWords(price, QStringLiteral("руб."), QStringLiteral("коп."))},
         {QStringLiteral("#MainName#"), field(requisites, "CUST_NAME")},
         {QStringLiteral("#MainINN#"), field(requisites, "INNKPP")},
         {QStringLiteral("#MainSchet#"), field(requisites, "PAY_ACC")},
@@ -80,18 +96,20 @@ QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
         {QStringLiteral("#MainBIK#"), field(requisites, "BIK")},
         {QStringLiteral("#MainChief#"), field(requisites, "GEN_DIR")},
     };
-    requisites->close();
 
+    TRtfDocument document;
+    try {
+        document.open(source);   // the template is only read; the document goes to target
+    } catch (const std::exception &e) {
+        // The fault is the template's: it is named, and nothing is opened.
+        say(parent, QStringLiteral("Ошибка в шаблоне документа %1:\r\n%2").arg(QDir::toNativeSeparators(source), exceptionText(e)));
+        return {};
+    }
     try {
         QDir().mkpath(QFileInfo(target).absolutePath());
-        TRtfDocument document;
-        document.open(source);   // the template is only read; the document goes to target
         for (const auto &[marker, value] : markers)
             document.findReplaceAll(marker, value, Qt::CaseInsensitive);
         document.saveAs(target);
-    } catch (const ERtfError &e) {
-        say(parent, QStringLiteral("Ошибка создания документа \r\n") + e.message());
-        return {};
     } catch (const std::exception &e) {
         say(parent, QStringLiteral("Ошибка создания документа \r\n") + exceptionText(e));
         return {};

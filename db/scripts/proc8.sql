@@ -472,7 +472,7 @@ SET TERM ; ^
 
 ;------------------------------ spAutoOrdersOpen ------------------------
 /* Every order of one car, newest first, with its services and employees as
-   text and its sum, read the way the order card reads its lines. */
+   text and its sum, from the prices its lines were sold at. */
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE spAutoOrdersOpen (
   ID_AUTO INTEGER)
@@ -498,7 +498,7 @@ BEGIN
     SERVICES = '';
     EMPLOYEES = '';
     SUMM = 0;
-    FOR SELECT S.SERV_NAME, E.EMPL_NAME, S.SUMM * OS.CNT
+    FOR SELECT S.SERV_NAME, E.EMPL_NAME, ROUND(OS.SUMM * OS.CNT, 2)
         FROM ORDSERV OS
         JOIN SERV S ON S.ID = OS.ID_SERV + 0
         LEFT JOIN EMPLS E ON E.ID = OS.ID_EMPL
