@@ -137,5 +137,6 @@ int main(int argc, char **argv)
 {
     return widgetBenchMain(argc, argv, [] {
         services = std::make_unique<TDataDM>(benchOptions(serviceDatabase(), false));
+        DataDM = services.get();   // the windows find their lists through the module
     });
 }
