@@ -100,7 +100,7 @@ BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Iteration
 
 // From the key (Insert or Enter) to the card on screen, in the customer list (a short
 // book: the time is the protocol's, not the list's).
-double cardShownAfter(TCustFM &list, QAction *action)
+double cardShownAfter(QAction *action)
 {
     QElapsedTimer t;
     double ms = -1;
@@ -125,7 +125,7 @@ void BM_AddToCardShown(benchmark::State &state)
     list.show();
     list.frmCust->actRefresh->trigger();
     for (auto _ : state) {
-        const double ms = cardShownAfter(list, state.range(0) ? list.frmCust->actAdd : list.frmCust->actEdit);
+        const double ms = cardShownAfter(state.range(0) ? list.frmCust->actAdd : list.frmCust->actEdit);
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -137,5 +137,6 @@ int main(int argc, char **argv)
 {
     return widgetBenchMain(argc, argv, [] {
         services = std::make_unique<TDataDM>(benchOptions(serviceDatabase(), false));
+        DataDM = services.get();   // the windows find their lists through the module
     });
 }
