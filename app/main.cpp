@@ -3,6 +3,9 @@
 #include "app/uLoginFM.h"
 #include "app/uMainFM.h"
 #include "db/uDataDM.h"
+#include "ui/uGridFrame.h"
+#include "ui/uShippedCaptions.h"
+#include "ui/uViewSettings.h"
 
 #include <QMessageBox>
 #include <memory>
@@ -28,6 +31,8 @@ int main(int argc, char *argv[])
     if (dm->initFailed())
         return 1;
     DataDM = dm.get();
+    // The user's caption file gets the captions this version ships and keeps their own.
+    ShippedCaptions::merge(TGridFrame::captionFile());
 
     int rc = 0;
     {
@@ -38,7 +43,7 @@ int main(int argc, char *argv[])
         }
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
-        main.showMaximized();
+        ViewSettings::showAsLeft(&main);
         rc = app.exec();
         if (rc == 0)
             BackupActions::backupAtExit();   // a normal end: the day's backup

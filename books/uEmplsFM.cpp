@@ -1,4 +1,5 @@
 #include "books/uEmplsFM.h"
+#include "ui/uCustomDictFM.h"
 
 #include "db/uDataDM.h"
 #include "ui/uGridFrame.h"
@@ -34,7 +35,12 @@ TEmplsFM::TEmplsFM(QWidget *parent) : TfmBase(parent)
                                     .captions(QStringLiteral("Новый сотрудник"),
                                               QStringLiteral("Редактировать сотрудника"),
                                               QStringLiteral("Вы уверены, что хотите удалить выбранного сотрудника?"))
-                                    .withCard(TFrameSetup::generatedCard())
+                                    .withCard([](TGridView *view, const QString &editProc) -> TCustomDictFM * {
+                                        auto *card = TFrameSetup::generatedCard()(view, editProc);
+                                        // The debt is worked out from orders and payouts.
+                                        card->ComputedFields << QStringLiteral("DEBT");
+                                        return card;
+                                    })
                                     .needs(QStringLiteral("Dismiss")));
 
     gbDict = new QGroupBox(Splitter1);

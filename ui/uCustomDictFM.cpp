@@ -1,6 +1,8 @@
 #include "ui/uCustomDictFM.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
+#include "ui/uCaptionFile.h"
+#include "ui/uShippedCaptions.h"
 
 #include "db/uDataDM.h"
 #include "db/uUnitOfWork.h"
@@ -155,10 +157,11 @@ QVector<TCustomDictFM::TCardField> TCustomDictFM::cardFields() const
         for (const TGridColumn &c : GridView->columns())
             out.append({c.fieldName, c.desc, c.caption, c.lookup});
     } else if (Dataset) {
-        // Without a grid every column is a plain field named as it is.
+        // Without a grid every column is a plain field, captioned as every list captions it.
+        const TCaptionFile ini(TGridFrame::captionFile());
         for (const TFieldInfo &f : Dataset->fields()) {
             TColumnDesc d = describeColumn(f.name, f.isFloating());
-            out.append({f.name, d, f.name, nullptr});
+            out.append({f.name, d, ShippedCaptions::resolve(ini, QString(), f.name, f.name), nullptr});
         }
     }
     return out;
@@ -232,7 +235,8 @@ void TCustomDictFM::nameEditor(QWidget *editor, const QString &caption)
 
 bool TCustomDictFM::IsEnabled() const
 {
-    return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_"));
+    return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_")) &&
+           !ComputedFields.contains(uppers);
 }
 
 QWidget *TCustomDictFM::editorOf(const QString &fieldName) const

@@ -62,6 +62,8 @@ public:
     QString ExecuteError;
     QPointer<TListDataset> Dataset;
     QString uppers;
+    // Columns the list computes (upper-cased names): shown, never typed into.
+    QStringList ComputedFields;
 
     virtual void SetEditMode(bool AEditMode);
     virtual void CreateDataArray();
