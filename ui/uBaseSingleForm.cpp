@@ -42,7 +42,12 @@ void TfmBaseSingleForm::fitToScreen()
     const QRect avail = s->availableGeometry();
     // Room for the title bar and the frame the window manager adds.
     const QSize most(avail.width() - 16, avail.height() - 48);
-    const QSize now = size();
+    // Grown first to what its panel needs, as far as the screen allows.
+    QSize now = size();
+    if (pnlMain->layout()) {
+        const QSize need = pnlMain->minimumSizeHint() + (now - FScroll->viewport()->size());
+        now = now.expandedTo(need.boundedTo(most));
+    }
     const QSize fit(std::min(now.width(), most.width()), std::min(now.height(), most.height()));
     if (fit != now)
         resize(fit);

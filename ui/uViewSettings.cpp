@@ -2,6 +2,7 @@
 #include "ui/uGridFrame.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -73,8 +74,13 @@ void showAsLeft(QWidget *window)
     QSettings s(file(), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("windows/") + window->objectName());
     const QByteArray geometry = s.value(QStringLiteral("geometry")).toByteArray();
-    if (geometry.isEmpty() || !window->restoreGeometry(geometry) || s.value(QStringLiteral("maximized"), true).toBool())
+    if (geometry.isEmpty() || !window->restoreGeometry(geometry) || s.value(QStringLiteral("maximized"), true).toBool()) {
+        // Without a window manager maximizing does nothing: the screen's room is taken as well.
+        if (geometry.isEmpty())
+            if (const QScreen *screen = window->screen())
+                window->setGeometry(screen->availableGeometry());
         window->showMaximized();
+    }
     else
         window->show();
 }
