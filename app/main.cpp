@@ -6,6 +6,9 @@
 #include "app/uStartChecks.h"
 #include "db/uDataDM.h"
 #include "db/uFbEngine.h"
+#include "ui/uGridFrame.h"
+#include "ui/uShippedCaptions.h"
+#include "ui/uViewSettings.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -39,6 +42,8 @@ int main(int argc, char *argv[])
         return 1;
     DataDM = dm.get();
     StartChecks::connectionSettings(nullptr);
+    // The user's caption file gets the captions this version ships and keeps their own.
+    ShippedCaptions::merge(TGridFrame::captionFile());
 
     int rc = 0;
     {
@@ -49,7 +54,7 @@ int main(int argc, char *argv[])
         }
         TMainFM main(&login, dm->developerMode());
         MainFM = &main;
-        main.showMaximized();
+        ViewSettings::showAsLeft(&main);
         QTimer::singleShot(0, &main, [&main] { BackupActions::offerSkippedBackup(&main); });
         // The day's backup runs when the main window has closed, while the program
         // still runs: the time limit of the end starts only after it, so a grown

@@ -20,6 +20,7 @@
 #include "orders/uStorageFM.h"
 #include "orders/uSummaryFM.h"
 #include "ui/uBaseForm.h"
+#include "ui/uThemeIcon.h"
 #include "ui/uTileIcon.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
@@ -59,44 +60,44 @@ TMainFM::TMainFM(TLoginFM *loginFM, bool developerMode, QWidget *parent)
     setCentralWidget(mdiArea);
 
     actShowUsers = makeAction(QStringLiteral("actShowUsers"), QStringLiteral("Справочник пользователей"), true,
-                              tileIcon(QStringLiteral("П"), QColor(70, 110, 170)));
+                              themeIcon(QStringLiteral("system-users"), tileIcon(QStringLiteral("П"), QColor(70, 110, 170))));
     actShowServices = makeAction(QStringLiteral("actShowServices"), QStringLiteral("Справочник услуг"), true,
-                                 tileIcon(QStringLiteral("У"), QColor(60, 140, 90)));
+                                 themeIcon(QStringLiteral("applications-utilities"), tileIcon(QStringLiteral("У"), QColor(60, 140, 90))));
     actShowEmpls = makeAction(QStringLiteral("actShowEmpls"), QStringLiteral("Справочник сотрудников"), true,
-                              tileIcon(QStringLiteral("С"), QColor(150, 100, 60)));
+                              themeIcon(QStringLiteral("preferences-desktop-personal"), tileIcon(QStringLiteral("С"), QColor(150, 100, 60))));
     actShowCust = makeAction(QStringLiteral("actShowCust"), QStringLiteral("Справочник клиентов"), true,
-                             tileIcon(QStringLiteral("К"), QColor(120, 80, 160)));
+                             themeIcon(QStringLiteral("x-office-address-book"), tileIcon(QStringLiteral("К"), QColor(120, 80, 160))));
     actShowAuto = makeAction(QStringLiteral("actShowAuto"), QStringLiteral("Справочник автомобилей"), true,
-                             tileIcon(QStringLiteral("А"), QColor(40, 130, 150)));
+                             themeIcon(QStringLiteral("media-optical"), tileIcon(QStringLiteral("А"), QColor(40, 130, 150))));
     actShowPayments = makeAction(QStringLiteral("actShowPayments"), QStringLiteral("Платежи"), true,
-                                 tileIcon(QStringLiteral("₽"), QColor(50, 150, 50)));
+                                 themeIcon(QStringLiteral("accessories-calculator"), tileIcon(QStringLiteral("₽"), QColor(50, 150, 50))));
     actShowOrders = makeAction(QStringLiteral("actShowOrders"), QStringLiteral("Заказы"), true,
-                               tileIcon(QStringLiteral("З"), QColor(200, 110, 30)));
+                               themeIcon(QStringLiteral("x-office-document"), tileIcon(QStringLiteral("З"), QColor(200, 110, 30))));
     actShowSalary = makeAction(QStringLiteral("actShowSalary"), QStringLiteral("Журнал з/п"), true,
-                               tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70)));
+                               themeIcon(QStringLiteral("x-office-spreadsheet"), tileIcon(QStringLiteral("з/п"), QColor(170, 70, 70))));
     actShowSummary = makeAction(QStringLiteral("actShowSummary"), QStringLiteral("Сводка"), true,
-                                tileIcon(QStringLiteral("Σ"), QColor(40, 100, 160)));
+                                themeIcon(QStringLiteral("x-office-presentation"), tileIcon(QStringLiteral("Σ"), QColor(40, 100, 160))));
     actShowStorage = makeAction(QStringLiteral("actShowStorage"), QStringLiteral("Хранение шин"), true,
-                                tileIcon(QStringLiteral("Х"), QColor(60, 90, 140)));
+                                themeIcon(QStringLiteral("package-x-generic"), tileIcon(QStringLiteral("Х"), QColor(60, 90, 140))));
     actShowPlaces = makeAction(QStringLiteral("actShowPlaces"), QStringLiteral("Места хранения"), true,
-                               tileIcon(QStringLiteral("М"), QColor(90, 120, 60)));
+                               themeIcon(QStringLiteral("drive-multidisk"), tileIcon(QStringLiteral("М"), QColor(90, 120, 60))));
     actShowScript = makeAction(QStringLiteral("actShowScript"), QStringLiteral("Скрипты и настройка БД"), false,
-                               tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90)));
+                               themeIcon(QStringLiteral("utilities-terminal"), tileIcon(QStringLiteral("SQL"), QColor(90, 90, 90))));
     actRequisits = makeAction(QStringLiteral("actRequisits"), QStringLiteral("Основные сведения"), true,
-                              tileIcon(QStringLiteral("Р"), QColor(110, 110, 60)));
+                              themeIcon(QStringLiteral("document-properties"), tileIcon(QStringLiteral("Р"), QColor(110, 110, 60))));
     actOptions = makeAction(QStringLiteral("actOptions"), QStringLiteral("Параметры программы"), false,
-                            tileIcon(QStringLiteral("⚙"), QColor(100, 100, 120)));
+                            themeIcon(QStringLiteral("preferences-system"), tileIcon(QStringLiteral("⚙"), QColor(100, 100, 120))));
     actAbout = makeAction(QStringLiteral("actAbout"), QStringLiteral("О программе"), false,
-                          tileIcon(QStringLiteral("i"), QColor(60, 120, 200)));
+                          themeIcon(QStringLiteral("help-about"), tileIcon(QStringLiteral("i"), QColor(60, 120, 200))));
     actChangeUser = makeAction(QStringLiteral("actChangeUser"), QStringLiteral("Смена пользователя"), false,
-                               tileIcon(QStringLiteral("⇄"), QColor(80, 120, 120)));
+                               themeIcon(QStringLiteral("system-log-out"), tileIcon(QStringLiteral("⇄"), QColor(80, 120, 120))));
     actExit = makeAction(QStringLiteral("actExit"), QStringLiteral("Выход"), false,
-                         tileIcon(QStringLiteral("×"), QColor(160, 60, 60)));
+                         themeIcon(QStringLiteral("application-exit"), tileIcon(QStringLiteral("×"), QColor(160, 60, 60))));
 
     actBackup = makeAction(QStringLiteral("actBackup"), QStringLiteral("Резервная копия…"), false,
-                           tileIcon(QStringLiteral("⇩"), QColor(60, 110, 90)));
+                           themeIcon(QStringLiteral("drive-harddisk"), tileIcon(QStringLiteral("⇩"), QColor(60, 110, 90))));
     actRestore = makeAction(QStringLiteral("actRestore"), QStringLiteral("Восстановить из копии…"), false,
-                            tileIcon(QStringLiteral("⇧"), QColor(110, 90, 60)));
+                            themeIcon(QStringLiteral("document-revert"), tileIcon(QStringLiteral("⇧"), QColor(110, 90, 60))));
 
     ToolBar = addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setObjectName(QStringLiteral("ToolBar"));

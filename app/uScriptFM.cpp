@@ -61,14 +61,14 @@ TScriptFM::TScriptFM(QWidget *parent) : TfmBase(parent)
         editor->setObjectName(editorName);
         editor->setLineWrapMode(QPlainTextEdit::NoWrap);
         editor->setFont(mono);
-        auto *save = new QPushButton(QStringLiteral("Save"), gb);
+        auto *save = new QPushButton(QStringLiteral("Сохранить"), gb);
         save->setObjectName(name + QStringLiteral("Save"));
         l->addWidget(editor, 1);
         l->addWidget(save, 0, Qt::AlignLeft);
         return std::pair{gb, save};
     };
-    auto [gbT, saveT] = makeGroup(QStringLiteral("Tables"), QStringLiteral("gbTables"), mTables, QStringLiteral("mTables"));
-    auto [gbP, saveP] = makeGroup(QStringLiteral("Procedures"), QStringLiteral("gbProcedures"), mProcedures,
+    auto [gbT, saveT] = makeGroup(QStringLiteral("Таблицы"), QStringLiteral("gbTables"), mTables, QStringLiteral("mTables"));
+    auto [gbP, saveP] = makeGroup(QStringLiteral("Процедуры"), QStringLiteral("gbProcedures"), mProcedures,
                                   QStringLiteral("mProcedures"));
     gbTables = gbT;
     gbProcedures = gbP;
@@ -88,7 +88,7 @@ TScriptFM::TScriptFM(QWidget *parent) : TfmBase(parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(mono);
     Memo1->installEventFilter(this);
-    auto *run = new QPushButton(QStringLiteral("Run Script"), left);
+    auto *run = new QPushButton(QStringLiteral("Выполнить"), left);
     run->setObjectName(QStringLiteral("btnRunScript"));
     leftLay->addWidget(Memo1, 1);
     leftLay->addWidget(run, 0, Qt::AlignLeft);

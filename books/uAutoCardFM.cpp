@@ -31,24 +31,11 @@ TAutoCardFM::TAutoCardFM(TGridView *AGridView, const QString &AProcName, QWidget
     auto *lay = new QVBoxLayout(pnlMain);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(2);
-    auto field = [this](const QString &name) {
-        auto *gb = new QGroupBox(pnlMain);
-        gb->setObjectName(name);
-        gb->setMinimumHeight(40);
-        return gb;
-    };
     // Rows of fields, each field as wide as designed relative to its neighbours.
-    auto row = [&](std::initializer_list<std::pair<const char *, int>> fields) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        for (const auto &[name, width] : fields)
-            h->addWidget(field(QString::fromLatin1(name)), width);
-        lay->addLayout(h);
-    };
-    row({{"ID", 1}});
-    row({{"GOSNUM", 206}, {kModel.toLatin1().constData(), 313}});
-    row({{kColour.toLatin1().constData(), 206}, {"VIN", 313}});
-    row({{"DRIVE", 166}, {"COMMENT", 354}});
+    addBoxRow(lay, {"ID"}, 40);
+    addBoxRow(lay, {{"GOSNUM", 206}, {kModel, 313}}, 40);
+    addBoxRow(lay, {{kColour, 206}, {"VIN", 313}}, 40);
+    addBoxRow(lay, {{"DRIVE", 166}, {"COMMENT", 354}}, 40);
     lay->addStretch(1);
 
     gbOwner = new QGroupBox(QStringLiteral("Владельцы"), pnlMain);

@@ -16,27 +16,17 @@ TCustCardFM::TCustCardFM(TGridView *AGridView, const QString &AProcName, QWidget
     auto *lay = new QVBoxLayout(pnlMain);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(2);
-    // Rows of fields, each field as wide as designed relative to its neighbours.
-    auto row = [&](std::initializer_list<std::pair<const char *, int>> fields) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        for (const auto &[name, width] : fields) {
-            auto *gb = new QGroupBox(pnlMain);
-            gb->setObjectName(QString::fromLatin1(name));
-            gb->setMinimumHeight(48);   // the title and a whole line of text
-            h->addWidget(gb, width);
-        }
-        lay->addLayout(h);
-    };
+    // Rows of fields, each field as wide as designed relative to its neighbours; a
+    // box holds its title and a whole line of text.
     for (const char *wide : {"ID", "CUST_NAME", "FULL_NAME", "JUR_ADDR", "FACT_ADDR"})
-        row({{wide, 1}});
-    row({{"PHONES", 175}, {"INNKPP", 190}, {"OKONH", 167}});
-    row({{"OKPO", 175}, {"FAX", 190}, {"EMAILS", 167}});
-    row({{"BANK", 1}});
-    row({{"BIK", 175}, {"PAY_ACC", 190}, {"CORR_ACC", 167}});
-    row({{"GEN_DIR", 275}, {"GLAV_BUH", 257}});
-    row({{"CONTACT", 1}});
-    row({{"COMMENT", 1}});
+        addBoxRow(lay, {wide}, 48);
+    addBoxRow(lay, {{"PHONES", 175}, {"INNKPP", 190}, {"OKONH", 167}}, 48);
+    addBoxRow(lay, {{"OKPO", 175}, {"FAX", 190}, {"EMAILS", 167}}, 48);
+    addBoxRow(lay, {"BANK"}, 48);
+    addBoxRow(lay, {{"BIK", 175}, {"PAY_ACC", 190}, {"CORR_ACC", 167}}, 48);
+    addBoxRow(lay, {{"GEN_DIR", 275}, {"GLAV_BUH", 257}}, 48);
+    addBoxRow(lay, {"CONTACT"}, 48);
+    addBoxRow(lay, {"COMMENT"}, 48);
 
     PageControl = new QTabWidget(pnlMain);
     PageControl->setObjectName(QStringLiteral("PageControl"));

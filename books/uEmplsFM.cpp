@@ -1,4 +1,5 @@
 #include "books/uEmplsFM.h"
+#include "ui/uCustomDictFM.h"
 
 #include "db/uDataDM.h"
 #include "ui/uGridFrame.h"
@@ -34,6 +35,8 @@ TEmplsFM::TEmplsFM(QWidget *parent) : TfmBase(parent)
                                     .captions(QStringLiteral("Новый сотрудник"),
                                               QStringLiteral("Редактировать сотрудника"),
                                               QStringLiteral("Вы уверены, что хотите удалить выбранного сотрудника?"))
+                                    // The debt is worked out from orders and payouts: the list
+                                    // declares it computed, so the card shows it read-only.
                                     .withCard(TFrameSetup::generatedCard())
                                     .needs(QStringLiteral("Dismiss")));
 

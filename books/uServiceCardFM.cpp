@@ -33,37 +33,18 @@ TServiceCardFM::TServiceCardFM(TGridView *AGridView, const QString &AProcName, Q
     auto *lay = new QVBoxLayout(pnlMain);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(2);
-    auto box = [this](const QString &name, int width) {
-        auto *gb = new QGroupBox(pnlMain);
-        gb->setObjectName(name);
-        if (width > 0)
-            gb->setFixedWidth(width);
-        return gb;
-    };
-    auto row = [lay](std::initializer_list<QWidget *> items, bool stretch = true) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        for (QWidget *w : items)
-            h->addWidget(w);
-        if (stretch)
-            h->addStretch(1);
-        lay->addLayout(h);
-    };
-
-    gbID = box(QStringLiteral("ID"), 0);
-    lay->addWidget(gbID);
-    row({box(QStringLiteral("ID_SPAKS_LKP_SPAKS_F_SPAK_NAME"), 206), box(QStringLiteral("SERV_NAME"), 320)});
-    row({box(QStringLiteral("PRICE"), 206), box(QStringLiteral("NDS"), 103), box(QStringLiteral("SYS_SUMM"), 211)});
+    addBoxRow(lay, {"ID"});
+    gbID = FirstBox();
+    addBoxRow(lay, {{"ID_SPAKS_LKP_SPAKS_F_SPAK_NAME", 206}, {"SERV_NAME", 320}});
+    addBoxRow(lay, {{"PRICE", 206}, {"NDS", 103}, {"SYS_SUMM", 211}});
     PAYOUT = new TRadioGroup(pnlMain);
     PAYOUT->setObjectName(QStringLiteral("PAYOUT"));
     PAYOUT->setItems({QStringLiteral("% зарплаты"), QStringLiteral("Фикс. сумма")}, {}, 2);
     // Both choices are read whole in the larger font the card gives the group;
     // the duration makes room for them.
     PAYOUT->setMinimumWidth(204);
-    QGroupBox *duration = box(QStringLiteral("DURATION"), 0);
-    duration->setMinimumWidth(120);
-    row({PAYOUT, box(QStringLiteral("PAYVALUE"), 103), duration}, false);
-    lay->addWidget(box(QStringLiteral("COMMENT"), 531));
+    addBoxRow(lay, {{PAYOUT, 204}, {"PAYVALUE", 103}, {"DURATION", 120}});
+    addBoxRow(lay, {"COMMENT"});
 
     frmServEmpl = TGridFrame::make(pnlMain, QStringLiteral("frmServEmpl"),
                                    TFrameSetup()

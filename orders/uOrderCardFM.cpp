@@ -44,26 +44,13 @@ TOrderCardFM::TOrderCardFM(TGridView *AGridView, const QString &AProcName, QWidg
     auto *lay = new QVBoxLayout(pnlMain);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(2);
-    QGroupBox *first = nullptr;
-    auto row = [this, lay, &first](std::initializer_list<std::pair<const char *, int>> boxes) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(2);
-        for (const auto &[name, stretch] : boxes) {
-            auto *gb = new QGroupBox(pnlMain);
-            gb->setObjectName(QString::fromLatin1(name));
-            h->addWidget(gb, stretch);
-            if (!first)
-                first = gb;
-        }
-        lay->addLayout(h);
-    };
-    row({{"ORDER_NUM", 2}, {"ID_STAT_LKP_STATUS_F_STAT_NAME", 3}, {"MODE_LKP_MODE_F_NAME", 3},
-         {"PERF_DATE", 3}, {"ACTIV_DATE", 3}, {"CLOSE_DATE", 3}});
-    row({{"COMMENT", 1}});
-    row({{"DLG_GOSNUM", 3}, {"MOD_NAME", 3}, {"COL_NAME", 2}, {"VIN", 4}, {"DRIVE", 2}});
-    row({{"DLG_CUST_NAME", 4}, {"FACT_ADDR", 6}, {"PHONES", 3}});
-    row({{"ID", 1}, {"SYS_GOSNUM_EDIT", 1}, {"SYS_CREATE_DATE", 2}, {"SYS_ID_AUTO", 1}, {"SYS_ID_CUST", 1}});
-    FirstGroupBox = first;
+    addBoxRow(lay, {{"ORDER_NUM", 2}, {"ID_STAT_LKP_STATUS_F_STAT_NAME", 3}, {"MODE_LKP_MODE_F_NAME", 3},
+                    {"PERF_DATE", 3}, {"ACTIV_DATE", 3}, {"CLOSE_DATE", 3}});
+    addBoxRow(lay, {"COMMENT"});
+    addBoxRow(lay, {{"DLG_GOSNUM", 3}, {"MOD_NAME", 3}, {"COL_NAME", 2}, {"VIN", 4}, {"DRIVE", 2}});
+    addBoxRow(lay, {{"DLG_CUST_NAME", 4}, {"FACT_ADDR", 6}, {"PHONES", 3}});
+    addBoxRow(lay, {{"ID", 1}, {"SYS_GOSNUM_EDIT", 1}, {"SYS_CREATE_DATE", 2}, {"SYS_ID_AUTO", 1}, {"SYS_ID_CUST", 1}});
+    FirstGroupBox = FirstBox();
 
     frmServices = TGridFrame::make(pnlMain, QStringLiteral("frmServices"),
                                    TFrameSetup()

@@ -6,7 +6,9 @@
 #include "orders/uOrderCardFM.h"
 #include "orders/uOrderControls.h"
 #include "orders/uPaymentDialogFM.h"
+#include "ui/uThemeIcon.h"
 #include "ui/uTileIcon.h"
+#include "ui/uFlowLayout.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uFilterCriteria.h"
 #include "ui/uGridFrame.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,7 +71,8 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
                       QStringLiteral("Закрыт")});
     cbMode->setCurrentIndex(1);
 
-    auto *row = new QHBoxLayout(gbFilter);
+    // Wraps onto a second line on a narrow screen.
+    auto *row = new TFlowLayout(gbFilter);
     row->setContentsMargins(6, 2, 6, 4);
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Номер заказа"), edOrderNum, 110));
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Дата с:"), deBegin, 120));
@@ -78,7 +82,6 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Клиент:"), lcbCustomer, 180));
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Тип заказа:"), lcbStatus, 120));
     row->addWidget(captionedBox(gbFilter, QStringLiteral("Статус заказа:"), cbMode, 340));
-    row->addStretch(1);
     pnlMain->layout()->addWidget(gbFilter);
 
     TFrameSetup setup;
@@ -116,15 +119,15 @@ TOrdersFM::TOrdersFM(QWidget *parent) : TfmBase(parent)
         QIcon icon;
         void (TOrdersFM::*handler)();
     } actions[] = {
-        {actPrev, "actPrev", QStringLiteral("Предварительный заказ"), tileIcon(QStringLiteral("П"), QColor(70, 110, 170)),
+        {actPrev, "actPrev", QStringLiteral("Предварительный заказ"), themeIcon(QStringLiteral("appointment-new"), tileIcon(QStringLiteral("П"), QColor(70, 110, 170))),
          &TOrdersFM::actPrevExecute},
-        {actSetActiveTime, "actSetActiveTime", QStringLiteral("Отметка начала работ"), tileIcon(QStringLiteral("▶"), QColor(200, 140, 30)),
+        {actSetActiveTime, "actSetActiveTime", QStringLiteral("Отметка начала работ"), themeIcon(QStringLiteral("media-playback-start"), tileIcon(QStringLiteral("▶"), QColor(200, 140, 30))),
          &TOrdersFM::actSetActiveTimeExecute},
-        {actSetCloseTime, "actSetCloseTime", QStringLiteral("Отметить исполнение"), tileIcon(QStringLiteral("✓"), QColor(60, 140, 90)),
+        {actSetCloseTime, "actSetCloseTime", QStringLiteral("Отметить исполнение"), themeIcon(QStringLiteral("emblem-default"), tileIcon(QStringLiteral("✓"), QColor(60, 140, 90))),
          &TOrdersFM::actSetCloseTimeExecute},
-        {actAddPayment, "actAddPayment", QStringLiteral("Добавить платеж"), tileIcon(QStringLiteral("₽"), QColor(50, 150, 50)),
+        {actAddPayment, "actAddPayment", QStringLiteral("Добавить платеж"), themeIcon(QStringLiteral("accessories-calculator"), tileIcon(QStringLiteral("₽"), QColor(50, 150, 50))),
          &TOrdersFM::actAddPaymentExecute},
-        {actPrint, "actPrint", QStringLiteral("Распечатать документы"), tileIcon(QStringLiteral("⎙"), QColor(90, 90, 120)),
+        {actPrint, "actPrint", QStringLiteral("Распечатать документы"), themeIcon(QStringLiteral("document-print"), tileIcon(QStringLiteral("⎙"), QColor(90, 90, 120))),
          &TOrdersFM::actPrintExecute},
     };
     for (const auto &a : actions) {
@@ -389,8 +392,12 @@ void TOrdersFM::actAddPaymentExecute()
 void TOrdersFM::actPrintExecute()
 {
     const QVariant id = currentValue(QStringLiteral("ID"));
-    if (id.isNull())
+    if (id.isNull() || id.toInt() == 0) {
+        // Said before the choice of documents: there is nothing to print them for.
+        showMessage(this, QCoreApplication::applicationName(), QStringLiteral("Необходимо выбрать заказ"),
+                    QMessageBox::NoIcon);
         return;
+    }
     try {
         PrintOrderDocuments(id.toInt(), this);
     } catch (const std::exception &e) {

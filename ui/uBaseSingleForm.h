@@ -5,6 +5,7 @@
 
 class QAction;
 class QFrame;
+class QScrollArea;
 
 class TfmBaseSingleForm : public QDialog {
     Q_OBJECT
@@ -15,7 +16,12 @@ public:
     QFrame *pnlMain = nullptr;      // descendants fill it
     QList<QAction *> ActionList;
 
+    // Shrinks the window to the screen it is on (its panel scrolls then) and keeps it there.
+    void fitToScreen();
+
 protected:
+    void showEvent(QShowEvent *e) override;
     QAction *newAction(const QString &caption, const QString &objectName);
     QLayout *FRootLayout = nullptr;
+    QScrollArea *FScroll = nullptr;
 };

@@ -8,7 +8,7 @@
 TCaptionFile::TCaptionFile(const QString &path) : FPath(path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
     QString text = QString::fromUtf8(f.readAll());
     if (text.startsWith(QChar(0xFEFF)))   // a byte-order mark left by a text editor
@@ -117,6 +117,37 @@ void TCaptionFile::setValue(const QString &section, const QString &key, const QS
         FLines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
     }
     FChanged = true;
+}
+
+void TCaptionFile::remove(const QString &section, const QString &key)
+{
+    if (const int i = lineOf(section, key); i >= 0) {
+        FLines.removeAt(i);
+        FChanged = true;
+    }
+}
+
+QStringList TCaptionFile::sections() const
+{
+    QStringList out;
+    QString name;
+    for (const QString &line : FLines)
+        if (isSection(line, &name) && !out.contains(name))
+            out << name;
+    return out;
+}
+
+QStringList TCaptionFile::keys(const QString &section) const
+{
+    QStringList out;
+    QString current, k, raw;
+    for (const QString &line : FLines) {
+        if (isSection(line, &current))
+            continue;
+        if (current == section && splitEntry(line, &k, &raw) && !out.contains(k))
+            out << k;
+    }
+    return out;
 }
 
 bool TCaptionFile::save()

@@ -16,6 +16,12 @@ public:
 
     QString value(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     void setValue(const QString &section, const QString &key, const QString &value);
+    bool contains(const QString &section, const QString &key) const { return lineOf(section, key) >= 0; }
+    void remove(const QString &section, const QString &key);
+    // Sections and a section's keys in the order the file has them.
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+    bool isEmpty() const { return sections().isEmpty(); }
 
     // Writes the file when something changed, all or nothing; false when it could not be written.
     bool save();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -27,6 +28,27 @@ void TComplexFM::init()
 {
     setObjectName(QStringLiteral("ComplexFM"));
     setOkDefault(false);
+}
+
+QHBoxLayout *TComplexFM::addBoxRow(QBoxLayout *into, std::initializer_list<TBoxItem> items, int minHeight)
+{
+    auto *h = new QHBoxLayout;
+    h->setSpacing(2);
+    for (const TBoxItem &item : items) {
+        QWidget *w = item.widget;
+        if (!w) {
+            auto *gb = new QGroupBox(pnlMain);
+            gb->setObjectName(item.name);
+            if (!FFirstBox)
+                FFirstBox = gb;
+            w = gb;
+        }
+        if (minHeight > 0)
+            w->setMinimumHeight(minHeight);
+        h->addWidget(w, item.share);
+    }
+    into->addLayout(h);
+    return h;
 }
 
 void TComplexFM::CreateControls()

@@ -5,6 +5,9 @@
 
 #include "ui/uCustomDictFM.h"
 
+class QBoxLayout;
+class QHBoxLayout;
+
 class TComplexFM : public TCustomDictFM {
     Q_OBJECT
 public:
@@ -17,6 +20,21 @@ public:
     void FindNextCxControl(QWidget *gb);
 
 protected:
+    // One item of a row of field boxes: a box named like its field, or a control the
+    // card made itself; each takes its share of the row's width.
+    struct TBoxItem {
+        TBoxItem(const char *field, int share = 1) : name(QString::fromLatin1(field)), share(share) {}
+        TBoxItem(const QString &field, int share = 1) : name(field), share(share) {}
+        TBoxItem(QWidget *control, int share = 1) : widget(control), share(share) {}
+        QString name;
+        QWidget *widget = nullptr;
+        int share = 1;
+    };
+    // Adds a row of field boxes to a layout of the card's main panel; the first box the
+    // card makes this way is FirstBox(). A box is at least minHeight high.
+    QHBoxLayout *addBoxRow(QBoxLayout *into, std::initializer_list<TBoxItem> items, int minHeight = 0);
+    QGroupBox *FirstBox() const { return FFirstBox; }
+
     void CreateControls() override;
     void DoCreateLabel(QLabel *) override {}
     void AlignControl(QWidget *AControl, QWidget *AParent) override;
@@ -27,5 +45,6 @@ protected:
 
 private:
     void init();
+    QGroupBox *FFirstBox = nullptr;
     void watch(QWidget *editor);
 };

@@ -4,6 +4,8 @@
 #include "ui/uDateKeys.h"
 #include "ui/uGridFrame.h"
 #include "ui/uMessages.h"
+#include "ui/uCaptionFile.h"
+#include "ui/uShippedCaptions.h"
 
 #include "db/uDataDM.h"
 #include "db/uProcCatalog.h"
@@ -195,10 +197,11 @@ QVector<TCustomDictFM::TCardField> TCustomDictFM::cardFields() const
         for (const TGridColumn &c : GridView->columns())
             out.append({c.fieldName, c.desc, c.caption, c.lookup});
     } else if (Dataset) {
-        // Without a grid every column is a plain field named as it is.
+        // Without a grid every column is a plain field, captioned as every list captions it.
+        const TCaptionFile ini(TGridFrame::captionFile());
         for (const TFieldInfo &f : Dataset->fields()) {
             TColumnDesc d = describeColumn(f.name, f.isFloating());
-            out.append({f.name, d, f.name, nullptr});
+            out.append({f.name, d, ShippedCaptions::resolve(ini, QString(), f.name, f.name), nullptr});
         }
     }
     return out;
@@ -292,7 +295,8 @@ void TCustomDictFM::nameEditor(QWidget *editor, const QString &caption)
 bool TCustomDictFM::IsEnabled() const
 {
     return uppers != QLatin1String("ID") && !uppers.startsWith(QLatin1String("SYS_")) &&
-           !computedFields().contains(uppers);
+           !computedFields().contains(uppers) &&
+           !(Dataset && Dataset->computedColumns().contains(uppers, Qt::CaseInsensitive));
 }
 
 QWidget *TCustomDictFM::editorOf(const QString &fieldName) const

@@ -567,7 +567,7 @@ void TGridGroupProxy::build(Node *node, const std::vector<int> &rows, int level)
             child->parent = node;
             child->rowInParent = int(node->children.size());
             const QString caption = FSource->headerData(col, Qt::Horizontal).toString();
-            child->text = caption + QStringLiteral(" : ") + text;
+            child->text = caption + QStringLiteral(": ") + text;
             node->children.push_back(std::move(child));
             members.emplace_back();
         }

@@ -139,7 +139,7 @@ private:
 
 // Groups the rows of a flat source by the values of one or more of its columns
 // (nested in that order). Leaves are the source rows; group rows carry the text
-// "caption : value" in the label column and IsGroupRole.
+// "caption: value" in the label column and IsGroupRole.
 class TGridGroupProxy : public QAbstractItemModel {
     Q_OBJECT
 public:

@@ -165,8 +165,10 @@ void TfmDialog::reject()
 void TfmDialog::showEvent(QShowEvent *e)
 {
     TfmBaseSingleForm::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         FormShow();
+        fitToScreen();   // a card grows to its fields while it builds them
+    }
 }
 
 void TfmDialog::keyPressEvent(QKeyEvent *e)

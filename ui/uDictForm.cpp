@@ -1,6 +1,7 @@
 #include "ui/uDictForm.h"
 #include "ui/uCaptionFile.h"
 #include "ui/uGridFrame.h"
+#include "ui/uShippedCaptions.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -90,19 +91,33 @@ void TDictFM::AlignControl(QWidget *AControl, QWidget *AParent)
 
 void TDictFM::readLabelCaptions()
 {
+    // A label reads as its list's column unless the user captioned the label itself;
+    // a card without a list finds its captions as a list would.
     const TCaptionFile ini(TGridFrame::captionFile());
-    for (QLabel *l : gbNames->findChildren<QLabel *>())
-        setLabelCaption(l, ini.value(objectName(), l->objectName(), labelCaption(l)));
+    for (QLabel *l : gbNames->findChildren<QLabel *>()) {
+        const QString key = l->objectName();
+        ShippedCaptions::Source from = ShippedCaptions::Source::None;
+        const QString v = ShippedCaptions::resolve(ini, objectName(), key, labelCaption(l), &from);
+        if (from == ShippedCaptions::Source::UserSection || ShippedCaptions::isBare(key, labelCaption(l)))
+            setLabelCaption(l, v);
+    }
 }
 
 void TDictFM::writeLabelCaptions()
 {
+    // Only a label whose field has no caption anywhere gets an entry to rename; the
+    // others follow the list's captions, so one renaming serves list and card.
     const QList<QLabel *> labels = gbNames->findChildren<QLabel *>();
     if (labels.isEmpty())
         return;
     TCaptionFile ini(TGridFrame::captionFile());
-    for (QLabel *l : labels)
-        ini.setValue(objectName(), l->objectName(), labelCaption(l));
+    for (QLabel *l : labels) {
+        const QString key = l->objectName();
+        ShippedCaptions::Source from = ShippedCaptions::Source::None;
+        ShippedCaptions::resolve(ini, objectName(), key, QString(), &from);
+        if (from == ShippedCaptions::Source::None)
+            ini.setValue(objectName(), key, labelCaption(l));
+    }
     ini.save();
 }
 

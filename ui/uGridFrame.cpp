@@ -5,6 +5,8 @@
 #include "ui/uCsvExport.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uMessages.h"
+#include "ui/uShippedCaptions.h"
+#include "ui/uThemeIcon.h"
 
 
 #include "db/uDataDM.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -75,9 +78,14 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent)
         }
         menu.exec(header()->mapToGlobal(pos));
     });
+    // Only a drag of the header is the user's: the program's own sizing runs fitting.
     connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
-        if (!FFitting && logical < FBaseWidth.size() && newSize > 0)
-            FBaseWidth[logical] = newSize;
+        if (!FFitting && newSize > 0 && QGuiApplication::mouseButtons() != Qt::NoButton)
+            setUserWidth(logical, newSize);
+    });
+    connect(header(), &QHeaderView::sectionMoved, this, [this] {
+        if (!FFitting)
+            FUserChanged = true;
     });
 }
 
@@ -103,30 +111,6 @@ void TGridView::setBaseWidth(int column, int width)
     if (FBaseWidth.size() <= column)
         FBaseWidth.resize(column + 1);
     FBaseWidth[column] = width;
-}
-
-void TGridView::fitColumns()
-{
-    const int avail = viewport()->width();
-    int total = 0;
-    for (int c = 0; c < FBaseWidth.size() && c < header()->count(); ++c)
-        if (!header()->isSectionHidden(c))
-            total += FBaseWidth[c];
-    if (total <= 0 || avail <= 0)
-        return;
-    FFitting = true;
-    int used = 0, last = -1;
-    for (int c = 0; c < FBaseWidth.size() && c < header()->count(); ++c) {
-        if (header()->isSectionHidden(c))
-            continue;
-        const int w = std::max(20, FBaseWidth[c] * avail / total);
-        header()->resizeSection(c, w);
-        used += w;
-        last = c;
-    }
-    if (last >= 0 && used != avail)
-        header()->resizeSection(last, std::max(20, header()->sectionSize(last) + avail - used));
-    FFitting = false;
 }
 
 void TGridView::resizeEvent(QResizeEvent *e)
@@ -273,6 +257,21 @@ void TFooterBar::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------- TGridFrame
 
+namespace {
+QString themeIconOf(const QString &action)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("actAdd"), QStringLiteral("list-add")},
+        {QStringLiteral("actEdit"), QStringLiteral("accessories-text-editor")},
+        {QStringLiteral("actDel"), QStringLiteral("edit-delete")},
+        {QStringLiteral("actRefresh"), QStringLiteral("view-refresh")},
+        {QStringLiteral("actDblClick"), QStringLiteral("go-jump")},
+        {QStringLiteral("actExportCsv"), QStringLiteral("document-save-as")},
+    };
+    return names.value(action);
+}
+} // namespace
+
 TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
 {
     auto *lay = new QVBoxLayout(this);
@@ -285,7 +284,7 @@ TGridFrame::TGridFrame(QWidget *parent) : QWidget(parent)
     inner->setSpacing(0);
 
     auto makeAction = [this](const QString &caption, const QString &name, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(style()->standardIcon(icon), caption, this);
+        auto *a = new QAction(themeIcon(themeIconOf(name), style()->standardIcon(icon)), caption, this);
         a->setObjectName(name);
         a->setToolTip(caption);
         return a;
@@ -485,6 +484,7 @@ void TGridFrame::applySearch()
 
 TGridFrame::~TGridFrame()
 {
+    saveColumnsLayout();
     delete DictFM;
 }
 
@@ -755,7 +755,6 @@ void TGridFrame::createColumns()
     m->appendColumns(made);
     for (int i = 0; i < made.size(); ++i) {
         GridView->setBaseWidth(first + i, made[i].width);
-        GridView->header()->resizeSection(first + i, made[i].width);
         GridView->setColumnHidden(first + i, made[i].desc.hiddenInList);
     }
     GridView->fitColumns();
@@ -780,6 +779,7 @@ QString TGridFrame::captionSection() const { return formName() + QLatin1Char('.'
 
 void TGridFrame::readWriteCaptions()
 {
+    using namespace ShippedCaptions;
     TDatasetModel *m = GridView->datasetModel();
     if (m->columnCount() == 0)
         return;
@@ -787,12 +787,17 @@ void TGridFrame::readWriteCaptions()
     const QString section = captionSection();
     for (int c = 0; c < m->columnCount(); ++c) {
         const TGridColumn &col = m->columns()[c];
-        const QString v = ini.value(section, col.fieldName, col.caption);
+        Source from = Source::None;
+        const QString v = resolve(ini, section, col.fieldName, col.desc.caption, &from);
         if (v != col.caption)
             m->setCaption(c, v);
+        // The file gets what it lacks: a shipped caption where it came from, and a
+        // column with no caption anywhere gets an entry the user may rename.
+        if (from == Source::ShippedAllLists)
+            ini.setValue(kAllLists, col.fieldName, v);
+        else if (from == Source::ShippedSection || from == Source::None)
+            ini.setValue(section, col.fieldName, v);
     }
-    for (int c = 0; c < m->columnCount(); ++c)
-        ini.setValue(section, m->columns()[c].fieldName, m->columns()[c].caption);
     ini.save();
 }
 
@@ -814,6 +819,8 @@ void TGridFrame::Refresh()
         }
     }
     readWriteCaptions();
+    restoreColumnsLayout();
+    GridView->measureColumns();
     if (ds && ds->rowCount() > 0) {
         ds->setCurrentRow(std::clamp(current, 0, ds->rowCount() - 1));
         keepCursorVisible();

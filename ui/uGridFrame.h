@@ -36,9 +36,20 @@ public:
     int sourceRow(const QModelIndex &viewIndex) const;
     QModelIndex viewIndexOfRow(int sourceRow, int column = 0) const;
 
-    // Scales the visible columns to fill the width, keeping their proportions.
+    // Spreads the width over the visible columns by their shares, none narrower than
+    // its measure, and a column the user sized as the user left it.
     void fitColumns();
     void setBaseWidth(int column, int width);
+    // Measures each column on its caption and the rows shown (text capped; money,
+    // dates and plates never cut), then fits.
+    void measureColumns();
+    int measuredWidth(int column) const { return column < FMinWidth.size() ? FMinWidth[column] : 0; }
+    // The widths and order the user gave the columns, and giving them back.
+    void setUserWidth(int column, int width);
+    bool userChangedLayout() const { return FUserChanged; }
+    QHash<QString, int> userWidths() const;
+    QStringList shownOrder() const;   // result columns in the order the header shows them
+    void applyUserLayout(const QHash<QString, int> &widths, const QStringList &order);
 
     QString emptyText = QStringLiteral("Нет данных");
 
@@ -52,7 +63,10 @@ private:
     TGridFilterProxy *FFilter;
     TGridGroupProxy *FGroup;
     QVector<int> FBaseWidth;
+    QVector<int> FMinWidth;    // measured: caption and content
+    QVector<int> FUserWidth;   // set by the user; 0 where not
     bool FFitting = false;
+    bool FUserChanged = false;
 };
 
 // Sums under the grid, kept in line with the grid's columns.
@@ -171,6 +185,11 @@ private:
     void setupKeys();
     void applySearch();
     void createColumns();
+    // The user's column widths and order for this list: given back at the first
+    // refresh, kept when the frame goes.
+    void restoreColumnsLayout();
+    void saveColumnsLayout();
+    QString FLayoutSection;
     bool createColumn(const TFieldInfo &field, TGridColumn &column);
     void readWriteCaptions();
     void syncViewToDataset();

@@ -36,7 +36,8 @@ TEST(ScreenshotRun, TheProgramPicturesItsWindowsAndEnds)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    for (const char *name : {"login", "main", "users", "usercard", "script", "options", "about"}) {
+    for (const char *name : {"login", "main", "users", "usercard", "script", "options", "about", "orders",
+                             "ordercard", "custcard", "autocard"}) {
         SCOPED_TRACE(name);
         const QImage shot(work.filePath(QStringLiteral("shots/%1.png").arg(QString::fromLatin1(name))));
         ASSERT_FALSE(shot.isNull());

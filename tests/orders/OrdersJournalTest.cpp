@@ -341,3 +341,12 @@ TEST_F(OrdersJournalTest, NewOrderAcceptedInTheCardIsStoredWithItsCarAndCustomer
     EXPECT_EQ(visible(), QStringList({num(id)}));
     picture(w.get(), "OrdersFM-new");
 }
+
+// Printing asks which documents only when there is an order to print them for.
+TEST_F(OrdersJournalTest, PrintingWithNoCurrentOrderSaysSo)
+{
+    open();
+    ASSERT_EQ(w->frmOrders->dataset()->currentRow(), -1);
+    w->actPrint->trigger();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Необходимо выбрать заказ")});
+}

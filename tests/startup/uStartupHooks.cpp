@@ -3,7 +3,8 @@
 // program's own main(), they attach when the application object is made and act on
 // the first showing of the login and the main window.
 //   VELMORA_SNAPSHOT_DIR=<folder>  the login and then the main window, the users
-//       window, the console (developer mode), options and about box grab themselves
+//       window, the console (developer mode), options and about box, the orders
+//       journal and the order, customer and car cards grab themselves
 //       to <folder>/*.png; the login goes through with the preselected user and the
 //       program ends afterwards.
 //   VELMORA_EXIT_AT_LOGIN=1  the program ends as soon as the login window is painted.
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 namespace {
 QString snapshotDir() { return qEnvironmentVariable("VELMORA_SNAPSHOT_DIR"); }
@@ -66,6 +68,48 @@ void snapModal(QAction *action, const QString &name)
         }
     });
     action->trigger();
+}
+
+// A card a list's Add opens, grabbed once it is up and then cancelled.
+void snapCard(TGridFrame *frame, const QString &name)
+{
+    if (!frame)
+        return;
+    // The card comes up once the new row is in the list; looked for until then.
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [name, poll](int triesLeft) {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d && triesLeft > 0) {
+            QTimer::singleShot(100, [poll, triesLeft] { (*poll)(triesLeft - 1); });
+            return;
+        }
+        if (d)
+            QTimer::singleShot(400, d, [d, name] {
+                snap(d, name);
+                d->reject();
+            });
+    };
+    QTimer::singleShot(100, [poll] { (*poll)(50); });
+    frame->actAdd->trigger();
+}
+
+TGridFrame *frameOf(TMainFM *main, QAction *action, const char *frame)
+{
+    TfmBase *w = main->showChild(action);
+    return w ? w->findChild<TGridFrame *>(QString::fromLatin1(frame)) : nullptr;
+}
+
+// The clerk's desk: the orders journal, then the order, customer and car cards.
+void snapDesk(TMainFM *main)
+{
+    main->showChild(main->actShowOrders);
+    QTimer::singleShot(800, main, [main] {
+        snap(main, QStringLiteral("orders"));
+        snapCard(frameOf(main, main->actShowOrders, "frmOrders"), QStringLiteral("ordercard"));
+        snapCard(frameOf(main, main->actShowCust, "frmCust"), QStringLiteral("custcard"));
+        snapCard(frameOf(main, main->actShowAuto, "frmAuto"), QStringLiteral("autocard"));
+        main->close();
+    });
 }
 
 void loginShown(TLoginFM *login)
@@ -154,7 +198,7 @@ void mainShown(TMainFM *main)
                         snap(main, QStringLiteral("summary"));
                         snapModal(main->actOptions, QStringLiteral("options"));
                         snapModal(main->actAbout, QStringLiteral("about"));
-                        main->close();
+                        snapDesk(main);
                     });
                 });
             });

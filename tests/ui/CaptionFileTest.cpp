@@ -2,6 +2,7 @@
 #include "ui/uBaseForm.h"
 #include "ui/uCaptionFile.h"
 #include "ui/uDictForm.h"
+#include "ui/uShippedCaptions.h"
 
 #include "db/uDataDM.h"
 
@@ -151,4 +152,62 @@ TEST_F(UiTest, CardLabelsShowTypedCaptionsWholeAndKeepThem)
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(named, expected);
     EXPECT_EQ(readAll(TGridFrame::captionFile()), grid + QLatin1Char('\n') + labels);
+}
+
+// The captions the program ships meet the user's file at start-up: what the file
+// lacks is added, the user's own captions stay, and the bare column names older
+// versions wrote unasked give way to the shipped captions.
+TEST(CaptionFile, ShippedCaptionsMergeIntoTheUsersFile)
+{
+    using namespace ShippedCaptions;
+    const TCaptionFile &shipped = file();
+    ASSERT_TRUE(shipped.contains(kAllLists, QStringLiteral("CUST_NAME")));
+    const QString shippedCust = shipped.value(kAllLists, QStringLiteral("CUST_NAME"));
+    const QString shippedPhones = shipped.value(kAllLists, QStringLiteral("PHONES"));
+    struct Case {
+        const char *name;
+        const char *before;   // null: no file
+        const char *section, *key;
+        QString shown;        // caption the list shows afterwards
+        QString inAllLists;   // the file's "[*]" entry for the key afterwards
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "CustFM.frmCust", "CUST_NAME", shippedCust, shippedCust},
+        {"user renamed one column", "[CustFM.frmCust]\nCUST_NAME=Заказчик\n", "CustFM.frmCust", "CUST_NAME",
+         QStringLiteral("Заказчик"), shippedCust},
+        {"the rename is that list's alone", "[CustFM.frmCust]\nCUST_NAME=Заказчик\n", "AutoCardFM.frmAutoOwner",
+         "CUST_NAME", shippedCust, shippedCust},
+        {"old file missing new keys", "[*]\nCUST_NAME=Покупатель\n", "AutoFM.frmAuto", "PHONES", shippedPhones,
+         shippedPhones},
+        {"a caption the defaults would change", "[*]\nPHONES=Тел.\n", "CustFM.frmCust", "PHONES",
+         QStringLiteral("Тел."), QStringLiteral("Тел.")},
+        {"bare names older versions wrote", "[CustFM.frmCust]\nCUST_NAME=CUST_NAME\n[*]\nPHONES=PHONES\n",
+         "CustFM.frmCust", "PHONES", shippedPhones, shippedPhones},
+        {"a bare card label", "[DictFM]\nCUST_NAME_LBL=CUST_NAME\n", "DictFM", "CUST_NAME_LBL", shippedCust,
+         shippedCust},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("velmora.ini"));
+        if (c.before)
+            writeAll(path, QString::fromUtf8(c.before));
+        ASSERT_TRUE(merge(path));
+        const TCaptionFile user(path);
+        const QString section = QString::fromLatin1(c.section), key = QString::fromLatin1(c.key);
+        EXPECT_EQ(resolve(user, section, key, key), c.shown);
+        QString column = key;
+        column.remove(QStringLiteral("_LBL"));
+        EXPECT_EQ(user.value(kAllLists, column), c.inAllLists);
+        // Every shipped caption is in the file, and no entry is a bare column name.
+        for (const QString &k : shipped.keys(kAllLists))
+            EXPECT_TRUE(user.contains(kAllLists, k)) << k.toStdString();
+        for (const QString &s : user.sections())
+            for (const QString &k : user.keys(s))
+                EXPECT_FALSE(isBare(k, user.value(s, k))) << s.toStdString() << " " << k.toStdString();
+        // A second start changes nothing.
+        const QString once = readAll(path);
+        ASSERT_TRUE(merge(path));
+        EXPECT_EQ(readAll(path), once);
+    }
 }

@@ -58,6 +58,12 @@ struct Host {
     TGridFrame *frame;
 };
 
+QString readAllText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 const char *kProbeSql =
     "select 1 as ID, 'x' as PASSWORD, cast('2024-01-02 10:00' as timestamp) as SYS_CREATE_DATE, "
     "'Шиномонтаж' as ROLE_NAME, 1 as ID_ROLE_LKP_ROLES_F_ROLE_NAME, 2 as X_LKP_NOSUCH_F_NAME, "
@@ -313,8 +319,8 @@ TEST_F(UiTest, FilterGroupingAndFooterSums)
     for (int g = 0; g < m->rowCount(); ++g) {
         const QModelIndex gi = m->index(g, 0);
         EXPECT_TRUE(gi.data(IsGroupRole).toBool());
-        EXPECT_TRUE(gi.data().toString().startsWith(QStringLiteral("ROLE_NAME : ")));
-        if (gi.data().toString() == QStringLiteral("ROLE_NAME : Мастер")) {
+        EXPECT_TRUE(gi.data().toString().startsWith(QStringLiteral("ROLE_NAME: ")));
+        if (gi.data().toString() == QStringLiteral("ROLE_NAME: Мастер")) {
             EXPECT_EQ(m->rowCount(gi), 2);
         }
         leaves += m->rowCount(gi);
@@ -419,4 +425,73 @@ TEST_F(UiTest, TheCursorNeverRestsOnARowTheFilterHides)
         db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values ('Мастер')"));
         db().execute(QStringLiteral("insert into ROLES (ROLE_NAME) values ('Мастер')"));
     }
+}
+
+// Each column is as wide as its caption and its longest shown text; a narrow window
+// cuts no money, date or plate (the list scrolls sideways instead), and a long text
+// stops at a cap.
+TEST_F(UiTest, ColumnsFitTheirCaptionsAndTheirRows)
+{
+    const QString longText(200, QLatin1Char('x'));
+    Host h(dm().addDataset(QStringLiteral("spFitOpen"),
+                           QStringLiteral("select 1 as ID, cast(1234567.5 as float) as PRICE, "
+                                          "cast('2024-03-05 14:07:00' as timestamp) as START_DATE, "
+                                          "'А123ВС777' as DLG_GOSNUM, '%1' as COMMENT, 'a' as A_VERY_LONG_CAPTION_OF_A_COLUMN "
+                                          "from RDB$DATABASE").arg(longText)));
+    h.form.show();
+    h.frame->Refresh();
+    TGridView *v = h.frame->GridView;
+    const QFontMetrics fm(v->font());
+    struct Case {
+        const char *field;
+        bool whole;   // the text is never cut
+    };
+    const Case cases[] = {{"PRICE", true}, {"START_DATE", true}, {"DLG_GOSNUM", true}, {"COMMENT", false},
+                          {"A_VERY_LONG_CAPTION_OF_A_COLUMN", true}};
+    for (int width : {1200, 300}) {
+        h.form.resize(width, 400);
+        QApplication::processEvents();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.field) + " at " + std::to_string(width));
+            const QString field = QString::fromLatin1(c.field);
+            const int col = h.frame->columnOf(field);
+            const int shown = v->header()->sectionSize(col);
+            const int text = fm.horizontalAdvance(h.text(0, field));
+            EXPECT_GE(shown, QFontMetrics(v->header()->font()).horizontalAdvance(h.frame->columnCaption(field)));
+            if (c.whole)
+                EXPECT_GT(shown, text);
+            else
+                EXPECT_LT(shown, text);
+        }
+    }
+}
+
+// The widths and the order the user gives a list come back with the list, from a
+// file beside the caption file; the caption file keeps captions only.
+TEST_F(UiTest, TheUsersColumnWidthsAndOrderAreKeptPerList)
+{
+    TListDataset *ds = dm().dataset(QStringLiteral("spRolesOpen"));
+    {
+        Host h(ds);
+        h.form.show();
+        h.frame->Refresh();
+        TGridView *v = h.frame->GridView;
+        v->setUserWidth(h.frame->columnOf(QStringLiteral("COMMENT")), 333);
+        v->header()->moveSection(v->header()->visualIndex(h.frame->columnOf(QStringLiteral("COMMENT"))), 0);
+    }
+    const QString captions = readAllText(TGridFrame::captionFile());
+    EXPECT_FALSE(captions.contains(QStringLiteral("333")));
+    Host again(ds);
+    again.form.show();
+    again.frame->Refresh();
+    TGridView *v = again.frame->GridView;
+    const int comment = again.frame->columnOf(QStringLiteral("COMMENT"));
+    EXPECT_EQ(v->header()->sectionSize(comment), 333);
+    EXPECT_EQ(v->header()->visualIndex(comment), 0);
+    // Another list keeps its own.
+    Host other(dm().dataset(QStringLiteral("spStatesOpen")));
+    other.form.setObjectName(QStringLiteral("OtherFM"));
+    other.form.show();
+    other.frame->Refresh();
+    EXPECT_NE(other.frame->GridView->header()->visualIndex(other.frame->columnOf(QStringLiteral("COMMENT"))), 0);
 }

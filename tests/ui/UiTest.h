@@ -2,6 +2,7 @@
 // Shared by the widget tests: a real database, message boxes answered by the test,
 // and a way to act inside a modal card while it runs.
 
+#include "ui/uShippedCaptions.h"
 #include "tests/common/TestDb.h"
 #include "ui/uCustomDictFM.h"
 #include "ui/uGridFrame.h"
@@ -47,6 +48,9 @@ protected:
     {
         DbTest::SetUp();
         TGridFrame::AddWaitMs = 0;
+        // The grid's and the cards' own mechanism: captions are the result column
+        // names until the caption file says otherwise.
+        ShippedCaptions::useFile(QString());
         setUiMessageHook([this](const TUiMessage &m) {
             messages.push_back(m);
             if (answers.empty())
@@ -58,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        ShippedCaptions::useFile(ShippedCaptions::kResource);
         pendingSteps().clear();
         setUiMessageHook(nullptr);
         DbTest::TearDown();
