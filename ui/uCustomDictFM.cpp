@@ -698,7 +698,10 @@ QVector<int> TCustomDictFM::changedElsewhere(const QVariantList &stored) const
         // Lost only where another changed it and this save would put something else back.
         if (sameStored(stored.at(c), FLoadedRow.at(c)) || sameStored(stored.at(c), now.at(c)))
             continue;
-        if (computed.contains(fields.at(c).name, Qt::CaseInsensitive))
+        // What the list works out (a sum, a debt) moves with the lines and payments;
+        // the card never writes it.
+        if (computed.contains(fields.at(c).name, Qt::CaseInsensitive) ||
+            computedFields().contains(fields.at(c).name.toUpper()))
             continue;
         out << c;
     }

@@ -56,7 +56,7 @@ TEST_F(StoredRowTest, AnotherWritersChangeStopsTheSaveOnlyWhereItWouldBeUndone)
         onNextDialog([&](TCustomDictFM *f) {
             if (c.otherSql) {
                 db().execute(QString::fromLatin1(c.otherSql), {id});
-                db().commitRetaining();
+                db().commit();
             }
             retype(f->editorOf(QStringLiteral("COMMENT")), QStringLiteral("мой"));
             if (c.cardPhones)
