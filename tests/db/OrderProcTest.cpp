@@ -147,6 +147,10 @@ TEST_F(OrderProcTest, RoadOfOneOrderFromEmptyToClosed)
     // The employee choice offers only the service's own employees.
     EXPECT_EQ(idsOf(db().select("SELECT * FROM spGetEmployeeByService(?)", {tyres})), (QSet<int>{ivan, petr}));
     EXPECT_EQ(idsOf(db().select("SELECT * FROM spGetEmployeeByService(?)", {balance})), (QSet<int>{petr}));
+    // A dismissed employee is no longer offered work.
+    db().execute("UPDATE EMPLS SET ID_ESTAT = 2 WHERE ID = ?", {ivan});
+    EXPECT_EQ(idsOf(db().select("SELECT * FROM spGetEmployeeByService(?)", {tyres})), (QSet<int>{petr}));
+    db().execute("UPDATE EMPLS SET ID_ESTAT = 1 WHERE ID = ?", {ivan});
 
     // The card stores the order with a new car and a new customer.
     const QDateTime perf = QDateTime::currentDateTime();

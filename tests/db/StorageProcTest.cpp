@@ -224,6 +224,9 @@ TEST(StorageUpgrade, AnExistingDatabaseGetsTheStorageAtTheNextStart)
     const QStringList storage{"script_tab008.sql", "script_proc008.sql"};
     QDir delivered(TestDb::scriptsFolder());
     for (const QString &f : delivered.entryList({"*.sql"}, QDir::Files)) {
+        // what came after the storage is not this test's business
+        if (QString(f).remove("script_tab").remove("script_proc").remove(".sql") > QStringLiteral("008"))
+            continue;
         if (!storage.contains(f)) {
             ASSERT_TRUE(QFile::copy(delivered.filePath(f), scripts + f)) << f.toStdString();
         }
