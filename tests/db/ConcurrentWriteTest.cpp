@@ -45,7 +45,9 @@ TEST_F(ConcurrentWrite, AnOrderMadeWhileAnotherIsUncommittedWaitsAndTakesTheNext
     EXPECT_EQ(orderNumber(first), QStringLiteral("A-001"));
     EXPECT_EQ(orderNumber(second), QStringLiteral("A-002"));
     EXPECT_EQ(postfix(), QStringLiteral("003"));
-    EXPECT_EQ(other.conflictsResolved(), 1);
+    // It met this workstation's write and ran again; with each write its own
+    // transaction the retry may meet the counter's row once more before it wins.
+    EXPECT_GE(other.conflictsResolved(), 1);
 }
 
 // The narrow case: the other workstation commits after this one has read the counter
