@@ -39,7 +39,7 @@ TOrderCardFM::TOrderCardFM(TGridView *AGridView, const QString &AProcName, QWidg
     : TComplexFM(AGridView, AProcName, parent)
 {
     setObjectName(QStringLiteral("OrderCardFM"));
-    resize(900, 720);
+    resize(1240, 720);   // the header rows and the lines want the width; shrunk to a smaller screen
 
     auto *lay = new QVBoxLayout(pnlMain);
     lay->setContentsMargins(2, 2, 2, 2);
