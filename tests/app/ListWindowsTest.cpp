@@ -4,6 +4,7 @@
 #include "books/uAutoDialogFM.h"
 #include "books/uCustDialogFM.h"
 #include "books/uEmplDialogFM.h"
+#include "orders/uServiceDialogFM.h"
 #include "ui/uBaseForm.h"
 #include "ui/uCaptionFile.h"
 #include "ui/uShippedCaptions.h"
@@ -276,10 +277,6 @@ TEST_F(ListWindowsTest, NoWindowShowsADatabaseNameAndEveryShippedCaptionIsUsed)
     auto lookAtCard = [&](TGridFrame *f, QAction *open, const QString &what) {
         if (!open->isEnabled() || !open->isVisible())
             return;
-        // The salary card, opened for an entry and then for a new one in one run,
-        // leaves the heap damaged at the end of the run: left out until that is mended.
-        if (what.startsWith(QLatin1String("SalaryFM.")))
-            return;
         // Shared: a card that never opens leaves the step to the next dialog of the test.
         auto seen = std::make_shared<bool>(false);
         auto look = std::make_shared<std::function<void(QWidget *, const QString &)>>(expectRussian);
@@ -324,6 +321,7 @@ TEST_F(ListWindowsTest, NoWindowShowsADatabaseNameAndEveryShippedCaptionIsUsed)
             d->useDataset(QStringLiteral("spGetEmployeeDebt"));
             return d;
         },
+        [] { return new TServiceDialogFM; },
     };
     for (const auto &make : pickers) {
         std::unique_ptr<QDialog> d(make());
