@@ -253,14 +253,16 @@ BEGIN
   BEGIN
     TOTAL = NULL;
     PAID = NULL;
+    -- "+ 0": the customer's orders first, through their index, then their lines
+    -- and payments; the other way round reads every line for every customer.
     SELECT SUM(ROUND(OS.SUMM * OS.CNT, 2))
       FROM ORDERS O
-      JOIN ORDSERV OS ON OS.ID_ORD = O.ID
+      JOIN ORDSERV OS ON OS.ID_ORD = O.ID + 0
      WHERE O.ID_CUST = :ID
       INTO :TOTAL;
     SELECT SUM(P.PAYMENT)
       FROM ORDERS O
-      JOIN ORDPAY OP ON OP.ID_ORD = O.ID
+      JOIN ORDPAY OP ON OP.ID_ORD = O.ID + 0
       JOIN PAY P ON P.ID = OP.ID_PAY
      WHERE O.ID_CUST = :ID
       INTO :PAID;
