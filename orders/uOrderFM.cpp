@@ -224,7 +224,8 @@ void TOrdersFM::fillLookups()
         const char *dataset, *field;
     } lookups[] = {{lcbAuto, "spAutoOpen", "GOSNUM"},
                    {lcbModAuto, "spModAutoOpen", "MOD_NAME"},
-                   {lcbCustomer, "spCustOpen", "CUST_NAME"},
+                   // names only: the customer list works out every customer's debt
+                   {lcbCustomer, "spCustDialog", "CUST_NAME"},
                    {lcbStatus, "spStatusOpen", "STAT_NAME"}};
     try {
         for (const auto &l : lookups) {
