@@ -209,6 +209,13 @@ void TDataDM::closeDatasets()
         ds->close();
 }
 
+std::unique_ptr<TListDataset> TDataDM::ownCopy(const QString &name)
+{
+    const TListDataset *shared = dataset(name);
+    return std::make_unique<TListDataset>(&FDb, shared ? shared->name() : name,
+                                          shared ? shared->selectSql() : QStringLiteral("select * from ") + name);
+}
+
 TListDataset *TDataDM::dataset(const QString &name) const { return FDatasets.value(name.toLower()); }
 
 QStringList TDataDM::datasetNames() const

@@ -83,6 +83,9 @@ public:
 
     // Datasets by component name, case-insensitive. Null when absent.
     TListDataset *dataset(const QString &name) const;
+    // A list of the caller's own over the same statement as the shared one: windows
+    // read with it what other windows show, so no list moves under its window.
+    std::unique_ptr<TListDataset> ownCopy(const QString &name);
     // Names of every registered dataset, as registered, sorted.
     QStringList datasetNames() const;
     // A lookup source NAME: dataset "sp"+NAME+"Open" that also has a data source.

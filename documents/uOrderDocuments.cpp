@@ -159,12 +159,7 @@ void TOrderDocuments::MakеZakaz(int OrderID, const QString &FileName)
     }
     // Lists of its own: the journal, the customers window and the order card show
     // the shared ones, which must not move or be re-read under them.
-    auto own = [](const char *name) {
-        const QString n = QString::fromLatin1(name);
-        const TListDataset *shared = DataDM->dataset(n);
-        return std::make_unique<TListDataset>(&DataDM->db(), n,
-                                              shared ? shared->selectSql() : QStringLiteral("select * from ") + n);
-    };
+    auto own = [](const char *name) { return DataDM->ownCopy(QString::fromLatin1(name)); };
     std::unique_ptr<TListDataset> ownCustomer, ownServices, ownRequisites;
     try {
         ownCustomer = own("spCustOpen2");

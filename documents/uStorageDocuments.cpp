@@ -35,12 +35,7 @@ QString MakeStorageDocument(TStorageDoc doc, int setId, QWidget *parent)
 {
     // Lists of its own: the storage window and the requisites card show the shared
     // ones, which must not move or be re-read under them.
-    auto own = [](const char *name) {
-        const QString n = QString::fromLatin1(name);
-        const TListDataset *shared = DataDM->dataset(n);
-        return std::make_unique<TListDataset>(&DataDM->db(), n,
-                                              shared ? shared->selectSql() : QStringLiteral("select * from ") + n);
-    };
+    auto own = [](const char *name) { return DataDM->ownCopy(QString::fromLatin1(name)); };
     std::unique_ptr<TListDataset> ownSet, ownRequisites;
     try {
         ownSet = own("spStorageDocOpen");

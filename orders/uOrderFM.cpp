@@ -231,11 +231,10 @@ void TOrdersFM::fillLookups()
         for (const auto &l : lookups) {
             // Read afresh into a list of its own: the customers or cars window may show
             // the shared one, which must not be re-read or moved under it.
-            const TListDataset *shared = DataDM->dataset(QString::fromLatin1(l.dataset));
             const QSignalBlocker quiet(l.combo);
             std::unique_ptr<TListDataset> ds;
-            if (shared)
-                ds = std::make_unique<TListDataset>(&DataDM->db(), shared->name(), shared->selectSql());
+            if (DataDM->dataset(QString::fromLatin1(l.dataset)))
+                ds = DataDM->ownCopy(QString::fromLatin1(l.dataset));
             fillLookupCombo(l.combo, ds.get(), QString::fromLatin1(l.field));
             l.combo->setCurrentIndex(-1);
             l.combo->setEditText(QString());

@@ -683,7 +683,7 @@ bool sameStored(const QVariant &a, const QVariant &b)
         return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
     };
     if (floating(a) || floating(b))
-        return qRound64(a.toDouble() * 100) == qRound64(b.toDouble() * 100);
+        return TMoney::fromVariant(a) == TMoney::fromVariant(b);
     return a == b;
 }
 } // namespace
